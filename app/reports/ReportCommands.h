@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The report commands of the Reports menu and the visitor profile offered after a check-in or check-out.
+namespace ReportCommands {
+
+enum class Profile { CheckedIn, CheckedOut };
+
+// "Current Visitors Not Checked Out", "Checked Out Visitors Over Past 365 Days",
+// "Visitors By Reason For Visit": check for rows, then show the report in its preview window.
+void ShowCurrentVisitors();
+void ShowCheckedOutVisitors();
+void ShowVisitsByReason();
+
+// Asks "Do you want to print a Visitor profile? " and on Yes shows the profile of the visit.
+void PrintVisitorProfile(Profile which, const QString& visitorId);
+
+// Closes every report preview and releases the report data (used when the program ends).
+void ReleaseReports();
+
+} // namespace ReportCommands

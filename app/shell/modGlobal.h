@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+// Closes and releases rsData; harmless when it is empty.
+void ReleaseRecordset();
+
+// Removes leading and trailing blanks (spaces only) from every text field of the form.
+void TrimTextBoxes(QWidget* frm);
+
+// Waits until more than intSeconds whole seconds of the clock have passed, processing window events
+// meanwhile. Returns true.
+bool Pause(short intSeconds);
+
+// The orderly end of the program: releases the report data and the data object, makes the program
+// folder the current directory and ends the process at once, without close notifications.
+void CloseApplication();
+
+// Tests replace the final step (ending the process) so that they can watch it happen.
+void SetCloseApplicationHandler(std::function<void()> handler);

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/Recordset.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#if defined(VISITOR_LIBRARY)
+#define VISITOR_EXPORT __attribute__((visibility("default")))
+#else
+#define VISITOR_EXPORT
+#endif
+
+// The data object of the register: every write to the database and every list the program shows passes
+// through it. Each operation opens the connection, runs one transaction around one statement and closes
+// it again; nothing is cached. Writes return true or false (after showing the operation error message);
+// reads return a detached record set that the caller owns, or nullptr when the read failed.
+//
+// Values reach the database only as bound parameters. The texts are still stored as the escaping rule
+// leaves them: trimmed of blanks, without NUL characters, an apostrophe stored as one apostrophe.
+class VISITOR_EXPORT Visit {
+public:
+    Visit();
+    ~Visit();
+    Visit(const Visit&) = delete;
+    Visit& operator=(const Visit&) = delete;
+
+    // 1. The connection used by every operation; none after a failed creation.
+    tb::Connection* conDataBase() const;
+    void setConDataBase(std::unique_ptr<tb::Connection> connection);
+
+    // 2. Name of the operation that last reported an error; empty until then.
+    QString strFunction() const;
+    void setStrFunction(const QString& name);
+
+    // 3. The connection string built at creation, with the password masked: the password never leaves
+    // the object. Replacing it has no effect on the connection.
+    QString strConnect() const;
+    void setStrConnect(const QString& connect);
+
+    // 4. Marks the visit as checked out with the time and date out (time before date).
+    bool CheckOutVisitor(const QString& strText, const QDateTime& timTime, const QDateTime& datDate);
+
+    // 5. Inserts one visit from the 17 texts (see the column order in the implementation), the miles,
+    // the date in and the time in.
+    bool CheckInVisitor(const QStringList& strText, qint16 intMiles, const QDateTime& datDate,
+                        const QDateTime& timTime);
+
+    // 6., 7. All visits / the visits not checked out, ordered by FullName.
+    std::unique_ptr<tb::Recordset> LoadVisitors();
+    std::unique_ptr<tb::Recordset> LoadCurrentVisitors();
+
+    // 8. Deletes the visit after the user has confirmed the "** WARNING **" question, asked while the
+    // deletion is still undone-able; false when the user declined or the deletion failed.
+    bool PurgeVisitors(const QString& strText);
+
+    // 9., 10. The company profile from the 11 texts.
+    bool AddConfig(const QStringList& strText);
+    bool UpdateConfig(const QStringList& strText);
+
+    // 11. The company profile rows.
+    std::unique_ptr<tb::Recordset> LoadConfig();
+
+    // 12. VisitorID of the visits present (1), checked out (2), or checked out before this time
+    // tomorrow (3); nullptr for any other type.
+    std::unique_ptr<tb::Recordset> RefreshFiles(quint8 bytType);
+
+    // 13. One row with NewVisitorID, the largest ID (null on an empty table).
+    std::unique_ptr<tb::Recordset> FetchVisitorID();
+
+    // 14., 15. Text helpers.
+    QString StripSpaces(const QString& strText) const;
+    QString StripTic(const QString& strText) const;
+
+    // Beyond one-at-a-time purging: the visits checked out before a date (visits still present are never
+    // counted or deleted). The count is -1 when it cannot be read; the purge deletes them all in one
+    // transaction and gives the number deleted, or -1 after the operation error message.
+    int CountCheckedOutBefore(const QDate& before);
+    int PurgeCheckedOutBefore(const QDate& before);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace tb {
+
+// The installation setting tallowbrook.ini in the program folder: [Database] Password=. Written once by
+// the setup tool with a fresh random value and readable by the owner only.
+class InstallSettings {
+public:
+    static QString fileName() { return QStringLiteral("tallowbrook.ini"); }
+
+    // The database password of the installation in `programFolder`; empty when the setting is missing or
+    // has no password.
+    static QString databasePassword(const QString& programFolder);
+
+    // Writes a new setting file with mode 0600. Never overwrites: false when the file exists or cannot be
+    // written, with the reason in `error`.
+    static bool writeNew(const QString& programFolder, const QString& password, QString* error);
+};
+
+} // namespace tb

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace tb {
+
+// The program folder: the folder of the running executable, where the database, the pictures, the help
+// file and the logs live. Tests point it at a temporary program folder of their own.
+class ProgramFolder {
+public:
+    static QString path();
+    static void setPath(const QString& folder); // empty puts the executable's folder back
+
+    // A file below the program folder, named with either kind of slash and in any case
+    // ("Images\\lf-00.gif" finds images/lf-00.gif). Returns the path that exists, or the plain joined path
+    // when nothing matches, so that callers can still say which file they looked for.
+    static QString resolve(const QString& relative);
+
+    // The same lookup below any folder.
+    static QString resolveIn(const QString& base, const QString& relative);
+};
+
+} // namespace tb

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "data/Recordset.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace tb {
+
+// The error of the last failing step: the engine's number and a readable description. The description
+// never holds the password.
+struct DbError {
+    int number = 0;
+    QString description;
+    bool isError() const { return number != 0; }
+};
+
+// A connection to the encrypted register file. Its connection string is key=value pairs separated by
+// semicolons (keys case-insensitive); the ones it reads are "Data Source" (the file) and
+// "Database Password" (also "Jet OLEDB:Database Password"). The file is never created here: opening a
+// missing file fails.
+//
+// The key is derived from the password and the salt in the file's first 16 bytes (PBKDF2-HMAC-SHA512),
+// once per process for each file salt, and the file is opened with the derived key; so opening costs no
+// key derivation after the first time, and the encryption stays as strong.
+//
+// Every connection has the SQL function Now(), the current moment from Clock as a date/time value
+// (days since 30 December 1899), so "CheckOutDate < Now() + 1" means what it says.
+class Connection {
+public:
+    explicit Connection(const QString& connectionString);
+    ~Connection(); // closes, rolling back an open transaction
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool Open();
+    bool Close(); // false when it was not open
+    bool isOpen() const;
+
+    bool BeginTrans();
+    bool CommitTrans();
+    bool RollbackTrans();
+    bool inTransaction() const;
+
+    // Runs one statement with bound values ("?" placeholders; QVariant null, integers, doubles,
+    // QString, and QDateTime as a date/time value). A statement that yields columns gives a detached
+    // record set; one that does not gives an empty set. nullptr on failure, with the error in lastError().
+    std::unique_ptr<Recordset> Execute(const QString& sql, const QVariantList& params = {});
+
+    // Runs a statement that yields no rows; the number of rows it changed, or -1 on failure.
+    int ExecuteNonQuery(const QString& sql, const QVariantList& params = {});
+
+    // " SHAPE {inner select} AS child COMPUTE child BY 'column'": runs the inner select and groups its rows
+    // into one parent row per distinct value of the column (in ascending order of that value), each
+    // carrying the column and the chapter `child` with its rows in the inner order.
+    std::unique_ptr<Recordset> ExecuteShape(const QString& shapeCommand, const QVariantList& params = {});
+
+    const DbError& lastError() const;
+    void clearErrors();
+
+    QString dataSource() const; // the file this connection opens
+
+    // For the setup tool only: creates a new encrypted file with a fresh salt. Fails when the file exists.
+    static bool createDatabase(const QString& file, const QString& password, DbError* error);
+
+    sqlite3* handle() const; // the raw handle, for benchmarks that compare against a bare connection
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace tb

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace tb {
+
+// A detached, static set of rows with named fields, as a read returns it: it can be moved through,
+// counted and read after its connection has closed, and it never sees a later change to the database.
+// The caller owns it. Field values are QVariant: null for a null column (QVariant() with isNull()),
+// qint64 for whole numbers, double for real numbers, QString for text, and a naive QDateTime (see
+// JetDate) for columns declared DATETIME and for values of Now().
+//
+// Rows are stored compactly (text as UTF-8, one buffer for the whole set), so that a million visits fit
+// comfortably in memory; values are made on demand.
+class Recordset {
+public:
+    Recordset(); // an open, empty set with no fields
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    // Cursor. A set is empty when it is at its end and at its beginning at once.
+    bool isOpen() const;
+    bool Eof() const;
+    bool Bof() const;
+    void MoveFirst();
+    void MoveNext();
+    int AbsolutePosition() const; // 0-based current row; RecordCount() at the end
+    int RecordCount() const;
+    bool Close(); // false when already closed; every read of a closed set gives null
+
+    // Fields of the current row.
+    int fieldCount() const;
+    QString fieldName(int column) const;
+    int fieldIndex(const QString& name) const; // case-insensitive; -1 when there is none
+    QVariant field(const QString& name) const;
+    QVariant field(int column) const;
+
+    // Random access, for list models and the report engine.
+    QVariant value(int row, int column) const;
+    QString text(int row, int column) const; // the value's default text form; "" for null
+
+    // A chapter of a shaped set: the child rows that belong to the current (or given) parent row.
+    const Recordset* chapter(const QString& name) const;
+    const Recordset* chapter(int row, const QString& name) const;
+
+    // Building (used by the connection and the shaping step).
+    void setFields(const QStringList& names, const std::vector<bool>& isDateTime);
+    void beginRow();
+    void addNull();
+    void addInteger(qint64 v);
+    void addReal(double v);
+    void addText(const char* utf8, int bytes);
+    void addText(const QString& v);
+    void endRow();
+    void addChapter(const QString& name, std::vector<std::unique_ptr<Recordset>> perRow);
+    std::size_t memoryBytes() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace tb

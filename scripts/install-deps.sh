@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what Tallowbrook needs on Debian 12; runs apt through sudo when not root.
+set -euo pipefail
+
+packages=(
+    build-essential cmake pkg-config ninja-build
+    qt6-base-dev libgl1-mesa-dev          # Qt 6 Widgets, PrintSupport
+    qt6-image-formats-plugins qt6-qpa-plugins   # .ico and .gif pictures, the window system plug-ins
+    libsqlcipher-dev libssl-dev           # the encrypted database and its key derivation
+    libchm-dev fp-utils                   # reading and compiling the help file
+    fonts-liberation                      # metric-compatible stand-in for Arial in reports
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    poppler-utils                         # pdftotext, pdftoppm: report tests
+    xvfb xauth                            # a display for the program when none is there
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+[ "$(id -u)" -ne 0 ] && as_root=(sudo)
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
