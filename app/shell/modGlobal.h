@@ -20,3 +20,7 @@ void CloseApplication();
 
 // Tests replace the final step (ending the process) so that they can watch it happen.
 void SetCloseApplicationHandler(std::function<void()> handler);
+
+// The main window's child windows.
+void CascadeChildWindows();     // arranges them in cascade; nothing without a main window
+void CloseForm(QWidget* form);  // closes the form's child window, or the form itself when it has none
