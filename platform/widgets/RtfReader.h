@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QTextDocument;
+
+namespace tb {
+
+// Reads the rich text notices we ship (the About notice) into a text document: paragraphs, bold, italic,
+// underline, font size, colour, alignment, Unicode and code-page escapes. Anything else in the file is
+// skipped. Malformed input never crashes or hangs the reader; it shows what it could read.
+class RtfReader {
+public:
+    // False (document left as it was) when the file can't be read or is not rich text.
+    static bool load(const QString& file, QTextDocument* doc);
+    static bool parse(const QByteArray& rtf, QTextDocument* doc);
+};
+
+} // namespace tb

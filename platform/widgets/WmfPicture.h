@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QPointF>
+#include <QSize>
+#include <QString>
+#include <vector>
+
+class QPainter;
+
+namespace tb {
+
+// A placeable Windows metafile (the main window's background picture), read once into a list of drawing
+// steps and painted with QPainter. Records we don't draw are skipped; every read stays inside the data.
+class WmfPicture {
+public:
+    bool load(const QString& file);
+    bool loadData(const QByteArray& data);
+    bool isNull() const;
+    // In pixels at 96 dpi, from the bounding box and units per inch of the placeable header.
+    QSize size() const;
+    void paint(QPainter* p, const QPointF& topLeft) const;
+    // The picture at size() on a white ground.
+    QImage toImage() const;
+
+private:
+    QByteArray m_data; // the records after the placeable and standard headers
+    QSize m_size;
+    int m_left = 0;
+    int m_top = 0;
+    int m_width = 0; // bounding box in metafile units
+    int m_height = 0;
+    bool m_valid = false;
+};
+
+} // namespace tb
