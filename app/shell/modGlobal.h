@@ -22,5 +22,5 @@ void CloseApplication();
 void SetCloseApplicationHandler(std::function<void()> handler);
 
 // The main window's child windows.
-void CascadeChildWindows();     // arranges them in cascade; nothing without a main window
-void CloseForm(QWidget* form);  // closes the form's child window, or the form itself when it has none
+void CascadeChildWindows();    // arranges them in cascade; nothing without a main window
+void CloseForm(QWidget* form); // closes the form's child window, or the form itself when it has none

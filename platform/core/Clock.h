@@ -10,7 +10,7 @@ class Clock {
 public:
     virtual ~Clock() = default;
 
-    static QDateTime now();         // local date and time, to the millisecond
+    static QDateTime now(); // local date and time, to the millisecond
     static QDate today() { return now().date(); }
 
     // Tests install their own clock; nullptr puts the real one back. The caller keeps ownership.

@@ -19,7 +19,8 @@ bool InstallSettings::writeNew(const QString& programFolder, const QString& pass
     QFile file(path);
     // NewOnly refuses an existing file; the permissions apply from creation, so the password is never
     // readable by others, not even for a moment.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         if (error)
             *error = file.exists() ? QStringLiteral("%1 already exists and is kept as it is.").arg(path)
                                    : QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());

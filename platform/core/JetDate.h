@@ -15,8 +15,8 @@ namespace JetDate {
 QDate zeroDate(); // 30 December 1899
 
 double fromDateTime(const QDateTime& value);
-double fromDate(const QDate& date);                 // the date at midnight
-double fromTime(const QTime& time);                 // the time on the zero date
+double fromDate(const QDate& date); // the date at midnight
+double fromTime(const QTime& time); // the time on the zero date
 double fromParts(const QDate& date, const QTime& time);
 
 QDateTime toDateTime(double days); // naive; to the millisecond
