@@ -5,7 +5,6 @@
 #include <QPointF>
 #include <QSize>
 #include <QString>
-#include <vector>
 
 class QPainter;
 
@@ -31,6 +30,7 @@ private:
     int m_top = 0;
     int m_width = 0; // bounding box in metafile units
     int m_height = 0;
+    int m_objects = 0; // object table size the header announces
     bool m_valid = false;
 };
 

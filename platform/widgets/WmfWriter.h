@@ -63,7 +63,7 @@ public:
     bool save(const QString& file) const;
 
 private:
-    void record(quint16 function, const std::vector<qint16>& params, const QByteArray& tail = {});
+    void record(quint16 function, const QByteArray& params);
     int allocateSlot();
 
     QRect m_bounds;
