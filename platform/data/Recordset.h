@@ -61,6 +61,11 @@ public:
     void addChapter(const QString& name, std::vector<std::unique_ptr<Recordset>> perRow);
     std::size_t memoryBytes() const;
 
+    // The shaping step: one parent row per distinct value of `column` of `inner` (nulls first, then
+    // numbers, then texts in the order of their characters), carrying that column and the chapter
+    // `chapterName`: a set with all fields of `inner` and that value's rows in the order of `inner`.
+    static std::unique_ptr<Recordset> groupBy(const Recordset& inner, int column, const QString& chapterName);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

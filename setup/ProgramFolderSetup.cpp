@@ -1,0 +1,253 @@
+#include "ProgramFolderSetup.h"
+
+#include "core/InstallSettings.h"
+#include "core/ProgramFolder.h"
+#include "data/Connection.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace ProgramFolderSetup {
+
+namespace {
+
+const QString kDatabase = QStringLiteral("mdb/visits.mdb");
+const QStringList kFolders = {QStringLiteral("bin"), QStringLiteral("mdb"), QStringLiteral("images"),
+                              QStringLiteral("Help"), QStringLiteral("text")};
+// The installation material copied with the program, folder by folder.
+const QStringList kMaterialFolders = {QStringLiteral("images"), QStringLiteral("Help"),
+                                      QStringLiteral("text")};
+
+QString newPassword() {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr int kLength = 32;
+    QString password;
+    password.reserve(kLength);
+    // The system generator draws from the kernel's randomness; bounded() keeps every letter equally likely.
+    QRandomGenerator* random = QRandomGenerator::system();
+    for (int i = 0; i < kLength; ++i)
+        password += QLatin1Char(alphabet[random->bounded(int(sizeof(alphabet) - 1))]);
+    return password;
+}
+
+QString databaseFile(const QString& programFolder) {
+    return tb::ProgramFolder::resolveIn(programFolder, kDatabase);
+}
+
+QString settingFile(const QString& programFolder) {
+    return tb::ProgramFolder::resolveIn(programFolder, tb::InstallSettings::fileName());
+}
+
+bool copyFile(const QString& from, const QString& to, QString* error) {
+    if (QFileInfo::exists(to) && !QFile::remove(to)) {
+        *error = QStringLiteral("%1 cannot be replaced.").arg(to);
+        return false;
+    }
+    QFile source(from);
+    if (!source.copy(to)) { // keeps the permissions, so the programs stay executable
+        *error = QStringLiteral("%1 cannot be copied to %2: %3").arg(from, to, source.errorString());
+        return false;
+    }
+    return true;
+}
+
+// The program files of a staged program folder: its regular files (never a setting, a log or a database
+// of a test run there) and the installation material folders.
+bool copyProgram(const QString& source, const QString& target, QStringList* messages) {
+    const QDir from(source);
+    int copied = 0;
+    QString error;
+    const QFileInfoList files = from.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& file : files) {
+        const QString name = file.fileName();
+        if (name.compare(tb::InstallSettings::fileName(), Qt::CaseInsensitive) == 0 ||
+            name.endsWith(QLatin1String(".log"), Qt::CaseInsensitive))
+            continue;
+        if (!copyFile(file.absoluteFilePath(), QDir(target).filePath(name), &error)) {
+            messages->append(error);
+            return false;
+        }
+        ++copied;
+    }
+    for (const QString& folder : kMaterialFolders) {
+        const QString sourceFolder = tb::ProgramFolder::resolveIn(source, folder);
+        if (!QFileInfo(sourceFolder).isDir())
+            continue;
+        QDirIterator it(sourceFolder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString relative = QDir(sourceFolder).relativeFilePath(file);
+            const QString destination = QDir(target).filePath(folder + QLatin1Char('/') + relative);
+            QDir().mkpath(QFileInfo(destination).absolutePath());
+            if (!copyFile(file, destination, &error)) {
+                messages->append(error);
+                return false;
+            }
+            ++copied;
+        }
+    }
+    messages->append(QStringLiteral("Copied %1 program file(s) from %2.").arg(copied).arg(source));
+    return true;
+}
+
+} // namespace
+
+QStringList SchemaStatements() {
+    return {
+        // AUTOINCREMENT: an ID is never handed out twice, not even after the row with the highest ID was
+        // purged, so ID only rises. VisitorID is built from MAX(ID) + 1 and so stays unique among the
+        // rows present; the unique index makes the database refuse a duplicate all the same.
+        QStringLiteral("CREATE TABLE tblVisitor ("
+                       "ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "VisitorID TEXT, "
+                       "Company TEXT, FName TEXT, MName TEXT, LName TEXT, Add1 TEXT, Add2 TEXT, City TEXT, "
+                       "State TEXT, Zip TEXT, Country TEXT, Phone1 TEXT, Email TEXT, Miles INTEGER, "
+                       "Reason TEXT, Badge TEXT, Visiting TEXT, "
+                       "CheckInDate DATETIME, CheckInTime DATETIME, "
+                       "FullName TEXT COLLATE NOCASE, "
+                       "CheckedOut TEXT NOT NULL DEFAULT 'NO' CHECK (CheckedOut IN ('NO', 'YES')), "
+                       "CheckOutDate DATETIME, CheckOutTime DATETIME)"),
+        QStringLiteral("CREATE UNIQUE INDEX idxVisitorVisitorID ON tblVisitor (VisitorID)"),
+        QStringLiteral("CREATE INDEX idxVisitorFullName ON tblVisitor (FullName)"),
+        QStringLiteral("CREATE INDEX idxVisitorCheckedOut ON tblVisitor (CheckedOut, FullName)"),
+        QStringLiteral("CREATE TABLE tblConfig ("
+                       "Company TEXT, Add1 TEXT, Add2 TEXT, City TEXT, State TEXT, Zip TEXT, Country TEXT, "
+                       "Phone1 TEXT, Phone2 TEXT, Email TEXT, URL TEXT)"),
+    };
+}
+
+bool CreateDatabase(const QString& programFolder, QString* message) {
+    auto say = [message](const QString& text) {
+        if (message)
+            *message = text;
+    };
+    const QString database = databaseFile(programFolder);
+    const QString setting = settingFile(programFolder);
+    const bool haveDatabase = QFileInfo::exists(database);
+    const bool haveSetting = QFileInfo::exists(setting);
+    if (haveDatabase && haveSetting) {
+        say(QStringLiteral("Kept the existing database %1 and its setting %2; nothing was changed.")
+                .arg(database, setting));
+        return false;
+    }
+    if (haveDatabase) {
+        say(QStringLiteral(
+                "The database %1 exists but its setting %2 is missing. Nothing was changed: put the "
+                "setting of that database back, or move the database away to create a new one.")
+                .arg(database, QDir(programFolder).filePath(tb::InstallSettings::fileName())));
+        return false;
+    }
+    if (haveSetting) {
+        say(QStringLiteral(
+                "The setting %1 exists but its database %2 is missing. Nothing was changed: put the "
+                "database back, or move the setting away to create a new database.")
+                .arg(setting, QDir(programFolder).filePath(kDatabase)));
+        return false;
+    }
+    if (!QDir(programFolder).exists()) {
+        say(QStringLiteral("The program folder %1 does not exist.").arg(programFolder));
+        return false;
+    }
+    const QString file = QDir(programFolder).filePath(kDatabase);
+    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+        say(QStringLiteral("The folder %1 cannot be created.").arg(QFileInfo(file).absolutePath()));
+        return false;
+    }
+
+    const QString password = newPassword();
+    QString error;
+    if (!tb::InstallSettings::writeNew(programFolder, password, &error)) {
+        say(error);
+        return false;
+    }
+    // From here on a failure takes back what was made, so a second run starts from a clean folder.
+    auto undo = [&](const QString& reason) {
+        QFile::remove(file);
+        QFile::remove(QDir(programFolder).filePath(tb::InstallSettings::fileName()));
+        say(reason);
+        return false;
+    };
+    tb::DbError dbError;
+    if (!tb::Connection::createDatabase(file, password, &dbError))
+        return undo(dbError.description);
+
+    tb::Connection connection(
+        QStringLiteral("Data Source=\"%1\";Database Password=\"%2\";")
+            .arg(QString(file).replace(QLatin1Char('"'), QLatin1String("\"\"")), password));
+    if (!connection.Open() || !connection.BeginTrans())
+        return undo(QStringLiteral("The new database %1 cannot be opened: %2")
+                        .arg(file, connection.lastError().description));
+    for (const QString& statement : SchemaStatements()) {
+        if (connection.ExecuteNonQuery(statement) < 0) {
+            const QString reason = connection.lastError().description;
+            connection.Close();
+            return undo(QStringLiteral("The tables of %1 cannot be created: %2").arg(file, reason));
+        }
+    }
+    if (!connection.CommitTrans()) {
+        const QString reason = connection.lastError().description;
+        connection.Close();
+        return undo(QStringLiteral("The tables of %1 cannot be created: %2").arg(file, reason));
+    }
+    connection.Close();
+    say(QStringLiteral("Created the database %1 with a new password in %2.")
+            .arg(file, QDir(programFolder).filePath(tb::InstallSettings::fileName())));
+    return true;
+}
+
+bool LayDown(const QString& target, const QString& source, QStringList* messages) {
+    QStringList ignored;
+    if (!messages)
+        messages = &ignored;
+    if (target.isEmpty()) {
+        messages->append(QStringLiteral("No program folder was given."));
+        return false;
+    }
+    const QString folder = QDir::cleanPath(QDir(target).absolutePath());
+    if (QFileInfo::exists(folder) && !QFileInfo(folder).isDir()) {
+        messages->append(QStringLiteral("%1 is a file, not a folder.").arg(folder));
+        return false;
+    }
+    if (!QDir().mkpath(folder)) {
+        messages->append(QStringLiteral("The program folder %1 cannot be created.").arg(folder));
+        return false;
+    }
+    for (const QString& sub : kFolders) {
+        const QString existing = tb::ProgramFolder::resolveIn(folder, sub);
+        if (QFileInfo(existing).isDir())
+            continue;
+        if (!QDir(folder).mkpath(sub)) {
+            messages->append(
+                QStringLiteral("The folder %1 cannot be created.").arg(QDir(folder).filePath(sub)));
+            return false;
+        }
+    }
+
+    if (!source.isEmpty()) {
+        const QString from = QFileInfo(source).canonicalFilePath();
+        if (from.isEmpty() || !QFileInfo(from).isDir()) {
+            messages->append(QStringLiteral("The program files folder %1 cannot be found.").arg(source));
+            return false;
+        }
+        if (from == QFileInfo(folder).canonicalFilePath())
+            messages->append(QStringLiteral("The program files are already in %1.").arg(folder));
+        else if (!copyProgram(from, folder, messages))
+            return false;
+    }
+
+    const bool haveDatabase = QFileInfo::exists(databaseFile(folder));
+    const bool haveSetting = QFileInfo::exists(settingFile(folder));
+    if (haveDatabase && haveSetting) {
+        messages->append(QStringLiteral("Kept the existing database %1.").arg(databaseFile(folder)));
+        return true;
+    }
+    QString message;
+    const bool created = CreateDatabase(folder, &message);
+    messages->append(message);
+    return created;
+}
+
+} // namespace ProgramFolderSetup

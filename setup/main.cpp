@@ -1,0 +1,49 @@
+#include "ProgramFolderSetup.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+// tallowbrook-setup [--source DIR] FOLDER: lays down a program folder and creates its database. Runs
+// without a display, so an installation can be scripted.
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tallowbrook-setup"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Lays down a Tallowbrook program folder and creates its encrypted database. "
+                       "An existing database is never overwritten."));
+    parser.addHelpOption();
+    const QCommandLineOption sourceOption(
+        QStringLiteral("source"),
+        QStringLiteral(
+            "The staged program folder to copy the program from (default: the folder of this tool)."),
+        QStringLiteral("DIR"));
+    parser.addOption(sourceOption);
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The program folder to lay down."));
+    parser.process(app);
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
+        std::fprintf(stderr, "Name exactly one program folder.\n");
+        return 2;
+    }
+    const QString source =
+        parser.isSet(sourceOption) ? parser.value(sourceOption) : QCoreApplication::applicationDirPath();
+
+    QStringList messages;
+    const bool ok = ProgramFolderSetup::LayDown(positional.first(), source, &messages);
+    for (const QString& message : messages)
+        std::fprintf(ok ? stdout : stderr, "%s\n", qPrintable(message));
+    if (!ok) {
+        std::fprintf(stderr, "Setup of %s did not complete.\n",
+                     qPrintable(QDir::cleanPath(QFileInfo(positional.first()).absoluteFilePath())));
+        return 1;
+    }
+    return 0;
+}
