@@ -1,0 +1,463 @@
+#include "visit.h"
+
+#include "ErrorLog.h"
+
+#include "core/InstallSettings.h"
+#include "core/JetDate.h"
+#include "core/ProgramFolder.h"
+#include "core/Prompt.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <functional>
+#include <new>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Visitor");
+const QString kInLibrary = QStringLiteral("In the Dynamic Link Library");
+const QString kInModule = QStringLiteral("In the DLL code module");
+const QString kEol = QStringLiteral("\r\n");
+
+constexpr int kCheckInTexts = 17;
+constexpr int kProfileTexts = 11;
+
+// Failures found by the library itself, before the engine is asked, carry the numbers a desk has always
+// seen for them.
+tb::DbError subscriptOutOfRange() {
+    return {9, QStringLiteral("Subscript out of range")};
+}
+
+tb::DbError typeMismatch() {
+    return {13, QStringLiteral("Type mismatch: a date or time value is not valid")};
+}
+
+tb::DbError noConnection() {
+    return {91, QStringLiteral("There is no connection to the database: the database password of this "
+                               "installation could not be read")};
+}
+
+tb::DbError noPassword() {
+    return {3031,
+            QStringLiteral("Not a valid password: the installation setting holds no database password")};
+}
+
+// A failure whose engine left no error still has to be reported as a failure.
+tb::DbError errorOf(const tb::Connection& con) {
+    tb::DbError error = con.lastError();
+    if (!error.isError())
+        error = {-1, QStringLiteral("The database reported a failure without a description")};
+    return error;
+}
+
+QString stripTic(const QString& text) {
+    QString copy = text;
+    // Doubling every apostrophe of the text as passed, once: the inserted ones are never doubled again.
+    copy.replace(QLatin1Char('\''), QLatin1String("''"));
+    copy.remove(QChar(u'\0'));
+    // Blanks only: a tab or other white space is part of what the clerk typed.
+    qsizetype first = 0;
+    qsizetype last = copy.size();
+    while (first < last && copy.at(first) == QLatin1Char(' '))
+        ++first;
+    while (last > first && copy.at(last - 1) == QLatin1Char(' '))
+        --last;
+    return copy.mid(first, last - first);
+}
+
+// What is stored for a text: the escaped form with its apostrophe pairs turned back into the one
+// apostrophe the clerk typed. The value is bound, so the pairs would otherwise be stored as pairs.
+QString storedText(const QString& text) {
+    return stripTic(text).replace(QLatin1String("''"), QLatin1String("'"));
+}
+
+QString maskPassword(QString connect) {
+    static const QRegularExpression password(
+        QStringLiteral(R"((Database Password=)(?:"(?:[^"]|"")*"|[^;]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    return connect.replace(password, QStringLiteral("\\1********"));
+}
+
+// Date/time values are bound as the register keeps them, days since the zero date, so they come back
+// exactly as written.
+bool bindDate(const QDateTime& value, QVariantList& params) {
+    if (!value.isValid())
+        return false;
+    params << tb::JetDate::fromDateTime(value);
+    return true;
+}
+
+// A password is written as it is unless it holds a character that the key=value form gives a meaning.
+QString passwordValue(const QString& password) {
+    if (!password.contains(QLatin1Char(';')) && !password.startsWith(QLatin1Char('"')) &&
+        !password.startsWith(QLatin1Char('\'')) && password == password.trimmed())
+        return password;
+    return QLatin1Char('"') + QString(password).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+           QLatin1Char('"');
+}
+
+} // namespace
+
+struct Visit::Impl {
+    std::unique_ptr<tb::Connection> con;
+    QString function;
+    QString connect; // masked: the password stays with the connection only
+
+    enum class Outcome { Done, Declined, Failed };
+
+    void unwind() {
+        if (!con)
+            return;
+        if (con->inTransaction())
+            con->RollbackTrans();
+        if (con->isOpen())
+            con->Close();
+    }
+
+    // One statement in its own transaction. `confirm`, when given, is asked while the transaction is
+    // still open; declining rolls it back. `changed` receives the number of rows the statement changed.
+    Outcome write(const QString& sql, const QVariantList& params, tb::DbError& error, int* changed = nullptr,
+                  const std::function<bool()>& confirm = {}) {
+        if (!con) {
+            error = noConnection();
+            return Outcome::Failed;
+        }
+        con->clearErrors();
+        if (!con->Open() || !con->BeginTrans()) {
+            error = errorOf(*con);
+            unwind();
+            return Outcome::Failed;
+        }
+        const int rows = con->ExecuteNonQuery(sql, params);
+        if (rows < 0) {
+            error = errorOf(*con);
+            unwind();
+            return Outcome::Failed;
+        }
+        if (confirm && !confirm()) {
+            unwind();
+            return Outcome::Declined;
+        }
+        if (!con->CommitTrans()) {
+            error = errorOf(*con);
+            unwind();
+            return Outcome::Failed;
+        }
+        con->Close();
+        if (changed)
+            *changed = rows;
+        return Outcome::Done;
+    }
+
+    // Reads never report: every step runs whatever the previous one did, and a failed statement gives
+    // no record set.
+    std::unique_ptr<tb::Recordset> read(const QString& sql, const QVariantList& params = {}) {
+        if (!con)
+            return nullptr;
+        con->Open();
+        con->BeginTrans();
+        std::unique_ptr<tb::Recordset> rs = con->Execute(sql, params);
+        con->CommitTrans();
+        unwind();
+        con->clearErrors();
+        return rs;
+    }
+
+    // The operation error message, after the transaction has been undone and the connection closed.
+    void report(const QString& name, const QString& location, const tb::DbError& error) {
+        function = name;
+        tb::PromptOk(QStringLiteral("ERROR # ") + QString::number(error.number) + kEol + kEol +
+                         error.description + kEol + location + kEol + QStringLiteral("Function: ") + name,
+                     tb::PromptIcon::Critical, kTitle);
+        if (con)
+            con->clearErrors();
+    }
+};
+
+Visit::Visit() : d(std::make_unique<Impl>()) {
+    const QString folder = tb::ProgramFolder::path();
+    const QString database = QDir::cleanPath(folder + QStringLiteral("/mdb/visits.mdb"));
+    const QString password = tb::InstallSettings::databasePassword(folder);
+    const QString connect = QStringLiteral("Provider=SQLCipher;Data Source=") + database +
+                            QStringLiteral(";Database Password=") + passwordValue(password) +
+                            QStringLiteral(";User ID=;Persist Security Info=False;");
+    d->connect = maskPassword(connect);
+
+    // The database itself is not opened here, so a missing file shows nothing now; the start-up checks
+    // for it on its own. A file that is there but cannot be unlocked, because the installation setting
+    // holds no password, can never be reached by any operation: that is a failed creation.
+    tb::DbError error;
+    if (password.isEmpty() && QFileInfo::exists(database)) {
+        error = noPassword();
+    } else {
+        try {
+            d->con = std::make_unique<tb::Connection>(connect);
+            d->con->clearErrors();
+        } catch (const std::bad_alloc&) {
+            error = {7, QStringLiteral("Out of memory")};
+        }
+    }
+    if (!error.isError())
+        return;
+
+    if (d->con) {
+        d->con->clearErrors();
+        d->con.reset();
+    }
+    tb::PromptOk(QStringLiteral("The database cannot be found!  If the database has been ") + kEol +
+                     QStringLiteral("moved or renamed it must be moved back to the original folder! "),
+                 tb::PromptIcon::Critical, kTitle);
+    ErrorLog::write(ErrorLog::Event::Initialize, error.number, error.description);
+}
+
+Visit::~Visit() {
+    if (d->con)
+        d->con->clearErrors();
+}
+
+tb::Connection* Visit::conDataBase() const {
+    return d->con.get();
+}
+
+void Visit::setConDataBase(std::unique_ptr<tb::Connection> connection) {
+    d->con = std::move(connection);
+}
+
+QString Visit::strFunction() const {
+    return d->function;
+}
+
+void Visit::setStrFunction(const QString& name) {
+    d->function = name;
+}
+
+QString Visit::strConnect() const {
+    return d->connect;
+}
+
+void Visit::setStrConnect(const QString& connect) {
+    d->connect = maskPassword(connect);
+}
+
+bool Visit::CheckOutVisitor(const QString& strText, const QDateTime& timTime, const QDateTime& datDate) {
+    const QString name = QStringLiteral("CheckOutVisitor");
+    tb::DbError error;
+    QVariantList params;
+    if (!bindDate(timTime, params) || !bindDate(datDate, params)) {
+        error = typeMismatch();
+    } else {
+        params << strText;
+        if (d->write(QStringLiteral("UPDATE tblVisitor SET CheckedOut = 'YES',CheckOutTime = ?,"
+                                    "CheckOutdate = ? WHERE VisitorID = ?;"),
+                     params, error) == Impl::Outcome::Done)
+            return true;
+    }
+    d->report(name, kInLibrary, error);
+    return false;
+}
+
+bool Visit::CheckInVisitor(const QStringList& strText, qint16 intMiles, const QDateTime& datDate,
+                           const QDateTime& timTime) {
+    const QString name = QStringLiteral("CheckInVisitor");
+    tb::DbError error;
+    if (strText.size() < kCheckInTexts) {
+        error = subscriptOutOfRange();
+    } else {
+        QStringList t;
+        for (int i = 0; i < kCheckInTexts; ++i)
+            t << storedText(strText.at(i));
+        QVariantList params{t[16],
+                            t[0],
+                            t[1],
+                            t[2],
+                            t[3],
+                            t[4],
+                            t[5],
+                            t[6],
+                            t[7].toUpper(),
+                            t[8].toUpper(),
+                            t[9],
+                            t[10],
+                            t[11].toLower(),
+                            int(intMiles),
+                            t[12],
+                            t[14].toUpper(),
+                            t[13]};
+        if (!bindDate(datDate, params) || !bindDate(timTime, params)) {
+            error = typeMismatch();
+        } else {
+            params << t[15];
+            const QString sql =
+                QStringLiteral("INSERT INTO tblVisitor (VisitorID,Company,FName,MName,LName,Add1,Add2,"
+                               "City,State,Zip,Country,Phone1,Email,Miles,Reason,Badge,"
+                               "Visiting,CheckInDate,CheckInTime,FullName) VALUES "
+                               "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+            if (d->write(sql, params, error) == Impl::Outcome::Done)
+                return true;
+        }
+    }
+    d->report(name, kInLibrary, error);
+    return false;
+}
+
+std::unique_ptr<tb::Recordset> Visit::LoadVisitors() {
+    return d->read(QStringLiteral("SELECT * FROM tblVisitor ORDER BY FullName;"));
+}
+
+std::unique_ptr<tb::Recordset> Visit::LoadCurrentVisitors() {
+    return d->read(QStringLiteral("SELECT * FROM tblVisitor WHERE CheckedOut = 'NO' ORDER BY FullName;"));
+}
+
+bool Visit::PurgeVisitors(const QString& strText) {
+    tb::DbError error;
+    const auto confirm = [] {
+        return tb::Prompt(QStringLiteral("Delete this Visitor Record?") + kEol + kEol +
+                              QStringLiteral("Once deleted it can't be recovered!"),
+                          tb::PromptButtons::YesNo, tb::PromptIcon::Question, QStringLiteral("** WARNING **"),
+                          tb::PromptAnswer::No) == tb::PromptAnswer::Yes;
+    };
+    switch (d->write(QStringLiteral("DELETE FROM tblVisitor WHERE VisitorID = ?;"), {strText}, error, nullptr,
+                     confirm)) {
+    case Impl::Outcome::Done:
+        return true;
+    case Impl::Outcome::Declined:
+        return false;
+    case Impl::Outcome::Failed:
+        break;
+    }
+    d->report(QStringLiteral("PurgeVisitors"), kInLibrary, error);
+    return false;
+}
+
+namespace {
+
+bool profileParams(const QStringList& strText, QVariantList& params) {
+    if (strText.size() < kProfileTexts)
+        return false;
+    for (int i = 0; i < kProfileTexts; ++i) {
+        QString value = storedText(strText.at(i));
+        if (i == 4 || i == 5)
+            value = value.toUpper();
+        else if (i == 9 || i == 10)
+            value = value.toLower();
+        params << value;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Visit::AddConfig(const QStringList& strText) {
+    tb::DbError error;
+    QVariantList params;
+    if (!profileParams(strText, params)) {
+        error = subscriptOutOfRange();
+    } else if (d->write(
+                   QStringLiteral("INSERT INTO tblConfig (Company,Add1,Add2,City,State,"
+                                  "Zip,Country,Phone1,Phone2,Email,URL) VALUES (?,?,?,?,?,?,?,?,?,?,?);"),
+                   params, error) == Impl::Outcome::Done) {
+        return true;
+    }
+    ErrorLog::write(ErrorLog::Event::AddConfig, error.number, error.description);
+    d->report(QStringLiteral("AddConfig"), kInLibrary, error);
+    return false;
+}
+
+bool Visit::UpdateConfig(const QStringList& strText) {
+    tb::DbError error;
+    QVariantList params;
+    if (!profileParams(strText, params)) {
+        error = subscriptOutOfRange();
+    } else if (d->write(QStringLiteral("UPDATE tblConfig SET Company = ?,Add1 = ?,Add2 = ?,City = ?,"
+                                       "State = ?,Zip = ?,Country = ?,Phone1 = ?,Phone2 = ?,Email = ?,"
+                                       "URL = ?;"),
+                        params, error) == Impl::Outcome::Done) {
+        return true;
+    }
+    ErrorLog::write(ErrorLog::Event::UpdateConfig, error.number, error.description);
+    d->report(QStringLiteral("Update Config"), kInModule, error);
+    return false;
+}
+
+std::unique_ptr<tb::Recordset> Visit::LoadConfig() {
+    return d->read(QStringLiteral("SELECT * FROM tblConfig;"));
+}
+
+std::unique_ptr<tb::Recordset> Visit::RefreshFiles(quint8 bytType) {
+    QString condition;
+    switch (bytType) {
+    case 1:
+        condition = QStringLiteral("CheckedOut = 'NO';");
+        break;
+    case 2:
+        condition = QStringLiteral("CheckedOut = 'YES';");
+        break;
+    case 3:
+        condition = QStringLiteral("CheckedOut = 'YES' AND CheckOutDate < Now() + 1;");
+        break;
+    default:
+        // No kind of visit asked for: nothing is sent, and the caller finds no record set.
+        return nullptr;
+    }
+    return d->read(QStringLiteral("SELECT VisitorID FROM tblVisitor WHERE ") + condition);
+}
+
+std::unique_ptr<tb::Recordset> Visit::FetchVisitorID() {
+    tb::DbError error;
+    std::unique_ptr<tb::Recordset> rs;
+    if (!d->con) {
+        error = noConnection();
+    } else {
+        tb::Connection& con = *d->con;
+        con.clearErrors();
+        if (con.Open() && con.BeginTrans() &&
+            (rs = con.Execute(QStringLiteral("SELECT MAX(ID) AS [NewVisitorID] FROM tblVisitor"))) &&
+            con.CommitTrans()) {
+            con.Close();
+            return rs;
+        }
+        error = errorOf(con);
+        d->unwind();
+    }
+    d->report(QStringLiteral("FetchVisitorID"), kInLibrary, error);
+    return rs;
+}
+
+QString Visit::StripSpaces(const QString& strText) const {
+    QString copy = strText;
+    return copy.remove(QLatin1Char(' '));
+}
+
+QString Visit::StripTic(const QString& strText) const {
+    return stripTic(strText);
+}
+
+int Visit::CountCheckedOutBefore(const QDate& before) {
+    if (!before.isValid())
+        return -1;
+    const std::unique_ptr<tb::Recordset> rs =
+        d->read(QStringLiteral("SELECT COUNT(*) AS [Visits] FROM tblVisitor "
+                               "WHERE CheckedOut = 'YES' AND CheckOutDate < ?;"),
+                {tb::JetDate::fromDate(before)});
+    if (!rs || rs->Eof())
+        return -1;
+    bool ok = false;
+    const int count = rs->field(0).toInt(&ok);
+    return ok ? count : -1;
+}
+
+int Visit::PurgeCheckedOutBefore(const QDate& before) {
+    tb::DbError error;
+    int deleted = 0;
+    if (!before.isValid()) {
+        error = typeMismatch();
+    } else if (d->write(
+                   QStringLiteral("DELETE FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < ?;"),
+                   {tb::JetDate::fromDate(before)}, error, &deleted) == Impl::Outcome::Done) {
+        return deleted;
+    }
+    d->report(QStringLiteral("PurgeCheckedOutBefore"), kInLibrary, error);
+    return -1;
+}
