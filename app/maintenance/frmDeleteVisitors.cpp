@@ -1,0 +1,251 @@
+#include "maintenance/frmDeleteVisitors.h"
+
+#include "desk/VisitorPickList.h"
+#include "shell/AppInfo.h"
+#include "shell/ProgramIcon.h"
+#include "shell/modGlobal.h"
+#include "shell/modMain.h"
+
+#include "core/Clock.h"
+#include "core/Formats.h"
+#include "core/Prompt.h"
+#include "widgets/BusyCursor.h"
+
+#include <QDateEdit>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Heading {
+    const char* name;
+    const char* text;
+};
+// Headings over the five value labels lblData0 .. lblData4, in the order the pick list fills them.
+constexpr Heading kHeadings[] = {
+    {"Label17", "Badge"},    {"Label15", "Visitor"},  {"Label13", "Company"},
+    {"Label12", "Date Out"}, {"Label11", "Time Out"},
+};
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QString VisitRecords(int count) {
+    return tb::Formats::thousands(count) +
+           (count == 1 ? QStringLiteral(" Visitor Record") : QStringLiteral(" Visitor Records"));
+}
+
+} // namespace
+
+frmDeleteVisitors::frmDeleteVisitors(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmDeleteVisitors"));
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_lblHeader = MakeLabel(this, QStringLiteral("lblHeader"), QString());
+    QFont headerFont = m_lblHeader->font();
+    headerFont.setPointSizeF(headerFont.pointSizeF() * 1.8);
+    headerFont.setBold(true);
+    m_lblHeader->setFont(headerFont);
+    m_lblHeader->setAlignment(Qt::AlignCenter);
+    outer->addWidget(m_lblHeader);
+
+    QLabel* banner =
+        MakeLabel(this, QStringLiteral("Label1"), QStringLiteral("Purge  Old  Visitor  Records"));
+    QFont bannerFont = banner->font();
+    bannerFont.setBold(true);
+    banner->setFont(bannerFont);
+    banner->setAlignment(Qt::AlignCenter);
+    outer->addWidget(banner);
+
+    // The value labels exist before the list, which is handed them to fill.
+    auto* picked = new QGridLayout;
+    for (int i = 0; i < int(std::size(kHeadings)); ++i) {
+        picked->addWidget(
+            MakeLabel(this, QString::fromLatin1(kHeadings[i].name), QString::fromLatin1(kHeadings[i].text)),
+            0, i);
+        QLabel* value = MakeLabel(this, QStringLiteral("lblData%1").arg(i), QString());
+        value->setFrameShape(QFrame::Panel);
+        value->setFrameShadow(QFrame::Sunken);
+        value->setMinimumWidth(i == 1 || i == 2 ? 160 : 90);
+        value->setTextInteractionFlags(Qt::NoTextInteraction);
+        picked->addWidget(value, 1, i);
+        m_lblData.append(value);
+    }
+    m_lblID = MakeLabel(this, QStringLiteral("lblID"), QString());
+    m_lblID->setVisible(false);
+
+    m_lvVisitors = new VisitorPickList(PickListKind::Purge, m_lblData, m_lblID, this);
+    m_lvVisitors->setObjectName(QStringLiteral("lvVisitors"));
+    m_lvVisitors->setToolTip(QStringLiteral(" Click to select a visitor record to purge "));
+    m_lvVisitors->setMinimumSize(720, 300);
+    outer->addWidget(m_lvVisitors);
+    outer->addLayout(picked);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_cmdPurge = new QPushButton(QStringLiteral("&Purge"), this);
+    m_cmdPurge->setObjectName(QStringLiteral("cmdPurge"));
+    m_cmdPurge->setToolTip(QStringLiteral(" Permanently remove the record from the database "));
+    m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cmdCancel->setToolTip(QStringLiteral(" Clears all fields and resets the form "));
+    m_cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
+    m_cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    for (QPushButton* button : {m_cmdPurge, m_cmdCancel, m_cmdExit})
+        buttons->addWidget(button);
+    outer->addLayout(buttons);
+
+    // Clearing out old visits in one go, as a retention rule asks for; visits still present stay.
+    auto* dated = new QHBoxLayout;
+    m_datPurgeBefore = new QDateEdit(this);
+    m_datPurgeBefore->setObjectName(QStringLiteral("datPurgeBefore"));
+    m_datPurgeBefore->setCalendarPopup(true);
+    m_datPurgeBefore->setDisplayFormat(tb::Formats::shortDatePattern());
+    m_datPurgeBefore->setMinimumDate(QDate(1900, 1, 1));
+    m_datPurgeBefore->setDate(tb::Clock::today().addYears(-1));
+    m_datPurgeBefore->setToolTip(QStringLiteral(" Visits checked out before this date are purged "));
+    m_cmdPurgeBefore = new QPushButton(QStringLiteral("Purge &All Checked Out Before"), this);
+    m_cmdPurgeBefore->setObjectName(QStringLiteral("cmdPurgeBefore"));
+    m_cmdPurgeBefore->setToolTip(
+        QStringLiteral(" Permanently remove every visit checked out before the date from the database "));
+    dated->addWidget(m_cmdPurgeBefore);
+    dated->addWidget(m_datPurgeBefore);
+    dated->addStretch();
+    outer->addLayout(dated);
+
+    connect(m_cmdPurge, &QPushButton::clicked, this, &frmDeleteVisitors::cmdPurge_Click);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &frmDeleteVisitors::cmdCancel_Click);
+    connect(m_cmdExit, &QPushButton::clicked, this, &frmDeleteVisitors::cmdExit_Click);
+    connect(m_cmdPurgeBefore, &QPushButton::clicked, this, &frmDeleteVisitors::cmdPurgeBefore_Click);
+
+    // Load: each step stands alone; a missing icon file leaves the built-in one.
+    tb::BusyCursor busy;
+    setWindowTitle(AppInfo::Caption(strCompany));
+    setWindowIcon(ProgramIcon());
+    m_lblHeader->setText(strCompany);
+    NewVisitObject();
+    m_lvVisitors->FillVisitorList();
+}
+
+frmDeleteVisitors::~frmDeleteVisitors() = default;
+
+// Whether the visit is still in the register; true when the register cannot be read, so that the
+// library's own purge (and its error report) decides.
+bool frmDeleteVisitors::StillStored(const QString& visitorId) const {
+    if (!objVisit)
+        return true;
+    bool readable = false;
+    for (quint8 kind : {quint8(1), quint8(2)}) {
+        const std::unique_ptr<tb::Recordset> ids = objVisit->RefreshFiles(kind);
+        if (!ids)
+            continue;
+        readable = true;
+        for (int row = 0; row < ids->RecordCount(); ++row) {
+            if (ids->value(row, 0).toString() == visitorId)
+                return true;
+        }
+    }
+    return !readable;
+}
+
+void frmDeleteVisitors::cmdPurge_Click() {
+    const QString visitorId = m_lblID->text();
+    if (visitorId.isEmpty()) {
+        // Without a pick the library would delete nothing and still ask, and a Yes would be reported as
+        // a deletion.
+        tb::PromptOk(QStringLiteral("Select the visitor record to purge from the list. "),
+                     tb::PromptIcon::Exclamation, tb::kProgramTitle);
+        m_lvVisitors->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    tb::BusyCursor busy;
+    if (!StillStored(visitorId)) {
+        // Purged meanwhile (by the dated purge, for one): there is nothing left to confirm or delete.
+        busy.release();
+        tb::PromptOk(QStringLiteral("This Visitor Record Is No Longer In The Database! "),
+                     tb::PromptIcon::Exclamation, tb::kProgramTitle);
+        cmdCancel_Click();
+        m_lvVisitors->FillVisitorList();
+        return;
+    }
+    busy.release();
+    if (!objVisit || !objVisit->PurgeVisitors(visitorId)) {
+        tb::PromptOk(QStringLiteral("Visitor Was NOT Deleted! "), tb::PromptIcon::Exclamation,
+                     tb::kProgramTitle);
+        return;
+    }
+    const tb::PromptAnswer another =
+        tb::Prompt(QStringLiteral("Visitor Record Deleted! \r\n\r\nDo you want to delete another Visitor? "),
+                   tb::PromptButtons::YesNo, tb::PromptIcon::Question,
+                   QStringLiteral("Record Purged Successfully"), tb::PromptAnswer::No);
+    if (another == tb::PromptAnswer::Yes) {
+        cmdCancel_Click();
+        m_lvVisitors->FillVisitorList();
+    } else {
+        CloseForm(this);
+    }
+}
+
+void frmDeleteVisitors::cmdCancel_Click() {
+    for (QLabel* value : m_lblData)
+        value->clear();
+    m_lblID->clear();
+    m_lvVisitors->setFocus(Qt::OtherFocusReason);
+}
+
+void frmDeleteVisitors::cmdExit_Click() {
+    CloseForm(this);
+}
+
+void frmDeleteVisitors::cmdPurgeBefore_Click() {
+    const QDate before = m_datPurgeBefore->date();
+    const QString shown = tb::Formats::shortDate(before);
+    tb::BusyCursor busy;
+    const int count = objVisit ? objVisit->CountCheckedOutBefore(before) : -1;
+    busy.release();
+    if (count < 0) {
+        tb::PromptOk(QStringLiteral("The visitor records could not be read. Nothing was deleted. "),
+                     tb::PromptIcon::Critical, QStringLiteral(" ERROR"));
+        return;
+    }
+    if (count == 0) {
+        tb::PromptOk(QStringLiteral("No Visitor Records Checked Out Before %1 Were Found! ").arg(shown),
+                     tb::PromptIcon::Exclamation, tb::kProgramTitle);
+        return;
+    }
+    const QString question = QStringLiteral("Delete %1 Checked Out Before %2?\r\n\r\n"
+                                            "Visitors still checked in are kept. "
+                                            "Once deleted the records can't be recovered! ")
+                                 .arg(VisitRecords(count), shown);
+    if (tb::Prompt(question, tb::PromptButtons::YesNo, tb::PromptIcon::Question,
+                   QStringLiteral("** WARNING **"), tb::PromptAnswer::No) != tb::PromptAnswer::Yes)
+        return;
+
+    tb::BusyCursor deleting;
+    const int deleted = objVisit ? objVisit->PurgeCheckedOutBefore(before) : -1;
+    deleting.release();
+    if (deleted < 0) {
+        tb::PromptOk(QStringLiteral("Visitor Records Were NOT Deleted! "), tb::PromptIcon::Exclamation,
+                     tb::kProgramTitle);
+        return;
+    }
+    tb::PromptOk(QStringLiteral("%1 Deleted! ").arg(VisitRecords(deleted)), tb::PromptIcon::None,
+                 QStringLiteral("Records Purged Successfully"));
+    // The pick may have been one of the deleted visits.
+    cmdCancel_Click();
+    m_lvVisitors->FillVisitorList();
+}
