@@ -1,0 +1,453 @@
+#include "report/ReportEngine.h"
+
+#include "core/Clock.h"
+#include "core/Formats.h"
+#include "data/Recordset.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QLocale>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tb::report {
+
+namespace {
+
+constexpr int kTwipsPerInch = 1440;
+constexpr qreal kRuleWidth = 10.0; // half a point: thin, but still printed by every printer
+
+// Reports are drawn in Arial. Where the system has no Arial, a face with the same widths takes its
+// place so that columns hold what they hold on the desk's printer.
+void substituteArial() {
+    static const bool done = [] {
+        if (!QFont::substitutes(QStringLiteral("Arial")).contains(QStringLiteral("Liberation Sans")))
+            QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        return true;
+    }();
+    (void)done;
+}
+
+// A cell shows one line: line breaks and tabs inside a value become blanks.
+QString oneLine(QString text) {
+    for (QChar& c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+QString formatValue(const QVariant& value, const QString& format) {
+    if (!value.isValid() || value.isNull())
+        return {};
+    const bool isDateTime = value.metaType().id() == QMetaType::QDateTime;
+    if (format == QLatin1String("MM/dd/yyyy") && isDateTime)
+        return Formats::usDate(value.toDateTime().date());
+    if (format == QLatin1String("h:mm AMPM") && isDateTime)
+        return Formats::shortTime12(value.toDateTime().time());
+    if (format == QLatin1String("#,##0")) {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (ok)
+            return Formats::thousands(qint64(std::llround(number)));
+    }
+    return Formats::defaultText(value);
+}
+
+struct FontCache {
+    QHash<int, QFont> fonts;
+    QHash<int, QFontMetricsF*> metrics;
+    ~FontCache() { qDeleteAll(metrics); }
+
+    static int key(const FontSpec& spec) {
+        return int(std::lround(spec.points * 20)) * 2 + (spec.bold ? 1 : 0);
+    }
+
+    const QFont& font(const FontSpec& spec) {
+        const int k = key(spec);
+        auto it = fonts.find(k);
+        if (it == fonts.end())
+            it = fonts.insert(k, ReportEngine::font(spec));
+        return *it;
+    }
+    const QFontMetricsF& metricsOf(const FontSpec& spec) {
+        const int k = key(spec);
+        auto it = metrics.find(k);
+        if (it == metrics.end())
+            it = metrics.insert(k, new QFontMetricsF(font(spec)));
+        return **it;
+    }
+};
+
+FontCache& fontCache() {
+    static FontCache cache;
+    return cache;
+}
+
+bool isText(ItemKind kind) {
+    return kind == ItemKind::Label || kind == ItemKind::Field || kind == ItemKind::Count;
+}
+
+} // namespace
+
+ReportItem ReportItem::label(int left, int top, int width, int height, const QString& caption, FontSpec font,
+                             Align align) {
+    ReportItem item;
+    item.kind = ItemKind::Label;
+    item.left = left;
+    item.top = top;
+    item.width = width;
+    item.height = height;
+    item.text = caption;
+    item.font = font;
+    item.align = align;
+    return item;
+}
+
+ReportItem ReportItem::field(int left, int top, int width, int height, const QString& name, FontSpec font,
+                             Align align, const QString& format) {
+    ReportItem item = label(left, top, width, height, name, font, align);
+    item.kind = ItemKind::Field;
+    item.format = format;
+    return item;
+}
+
+ReportItem ReportItem::count(int left, int top, int width, int height, const QString& name, FontSpec font,
+                             const QString& format) {
+    ReportItem item = field(left, top, width, height, name, font, Align::Left, format);
+    item.kind = ItemKind::Count;
+    return item;
+}
+
+ReportItem ReportItem::hline(int left, int top, int width) {
+    ReportItem item;
+    item.kind = ItemKind::HLine;
+    item.left = left;
+    item.top = top;
+    item.width = width;
+    return item;
+}
+
+ReportItem ReportItem::vline(int left, int top, int height) {
+    ReportItem item;
+    item.kind = ItemKind::VLine;
+    item.left = left;
+    item.top = top;
+    item.height = height;
+    return item;
+}
+
+const ReportSection& ReportLayout::section(BandKind kind) const {
+    switch (kind) {
+    case BandKind::ReportHeader:
+        return reportHeader;
+    case BandKind::PageHeader:
+        return pageHeader;
+    case BandKind::GroupHeader:
+        return groupHeader;
+    case BandKind::Detail:
+        return detail;
+    case BandKind::GroupFooter:
+        return groupFooter;
+    case BandKind::PageFooter:
+        return pageFooter;
+    case BandKind::ReportFooter:
+        break;
+    }
+    return reportFooter;
+}
+
+ReportEngine::ReportEngine(ReportLayout layout) : m_layout(std::move(layout)) {
+    substituteArial();
+}
+
+QFont ReportEngine::font(const FontSpec& spec) {
+    substituteArial();
+    QFont f(QStringLiteral("Arial"));
+    // The engine measures in twips: a point is 20 of them.
+    f.setPixelSize(std::max(1, int(std::lround(spec.points * 20))));
+    f.setBold(spec.bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    return f;
+}
+
+QString ReportEngine::fitText(const QString& text, const QFont& font, qreal width) {
+    return fitText(text, QFontMetricsF(font), width);
+}
+
+QString ReportEngine::fitText(const QString& text, const QFontMetricsF& fm, qreal width) {
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    // Cut between whole characters (a letter with its accents stays together).
+    std::vector<qsizetype> ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype pos = finder.toNextBoundary(); pos > 0; pos = finder.toNextBoundary())
+        ends.push_back(pos);
+    std::size_t lo = 0, hi = ends.size(); // answer: number of graphemes that fit
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (fm.horizontalAdvance(text.left(ends[mid - 1])) <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo == 0 ? QString() : text.left(ends[lo - 1]);
+}
+
+QPageSize ReportEngine::defaultPageSize() {
+    return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
+                                                                              : QPageSize(QPageSize::A4);
+}
+
+QString ReportEngine::expandCodes(const QString& caption) const {
+    if (!caption.contains(QLatin1Char('%')))
+        return caption;
+    QString out;
+    out.reserve(caption.size() + 32);
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        const QChar c = caption.at(i);
+        if (c != QLatin1Char('%') || i + 1 == caption.size()) {
+            out += c;
+            continue;
+        }
+        const QChar code = caption.at(i + 1);
+        if (code == QLatin1Char('i'))
+            out += m_layout.title;
+        else if (code == QLatin1Char('D'))
+            out += QLocale::system().toString(Clock::today(), QLocale::LongFormat);
+        else if (code == QLatin1Char('%'))
+            out += QLatin1Char('%');
+        else {
+            out += c;
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
+
+std::vector<ReportPage> ReportEngine::paginate(int pageHeight) const {
+    std::vector<ReportPage> pages;
+    const int headerHeight = m_layout.pageHeader.height;
+    const int footerTop = std::max(headerHeight, pageHeight - m_layout.pageFooter.height);
+    int y = 0;
+
+    auto newPage = [&] {
+        ReportPage page;
+        page.bands.push_back({BandKind::PageHeader, 0, -1, -1});
+        pages.push_back(std::move(page));
+        y = headerHeight;
+    };
+    auto atTop = [&] { return y == headerHeight; };
+    // A band that does not fit below what the page holds starts a new page; one taller than a whole page
+    // is printed at the top of its own page and cut at the page footer.
+    auto place = [&](BandKind kind, int row, int child, int keepWith = 0) {
+        const ReportSection& section = m_layout.section(kind);
+        if (section.height == 0 && section.items.isEmpty())
+            return;
+        if (y + section.height + keepWith > footerTop && !atTop())
+            newPage();
+        pages.back().bands.push_back({kind, y, row, child});
+        y += section.height;
+    };
+
+    newPage();
+    place(BandKind::ReportHeader, -1, -1);
+    const int rows = m_data ? m_data->RecordCount() : 0;
+    if (m_layout.groupChapter.isEmpty()) {
+        for (int row = 0; row < rows; ++row)
+            place(BandKind::Detail, row, -1);
+    } else {
+        for (int row = 0; row < rows; ++row) {
+            const Recordset* children = m_data->chapter(row, m_layout.groupChapter);
+            const int childRows = children ? children->RecordCount() : 0;
+            // The group header stays with the first line under it.
+            const int keep = childRows > 0 ? m_layout.detail.height : m_layout.groupFooter.height;
+            place(BandKind::GroupHeader, row, -1, keep);
+            for (int child = 0; child < childRows; ++child)
+                place(BandKind::Detail, row, child);
+            place(BandKind::GroupFooter, row, -1);
+        }
+    }
+    place(BandKind::ReportFooter, -1, -1);
+
+    if (m_layout.pageFooter.height > 0 || !m_layout.pageFooter.items.isEmpty()) {
+        for (ReportPage& page : pages)
+            page.bands.push_back({BandKind::PageFooter, footerTop, -1, -1});
+    }
+    return pages;
+}
+
+const Recordset* ReportEngine::rowSet(const PlacedBand& band, int* row) const {
+    *row = -1;
+    if (!m_data)
+        return nullptr;
+    if (band.kind == BandKind::Detail && !m_layout.groupChapter.isEmpty()) {
+        *row = band.childRow;
+        return m_data->chapter(band.row, m_layout.groupChapter);
+    }
+    *row = band.row;
+    return m_data;
+}
+
+QString ReportEngine::bandText(const ReportItem& item, const PlacedBand& band) const {
+    if (item.kind == ItemKind::Label)
+        return expandCodes(item.text);
+    if (item.kind == ItemKind::Count) {
+        // The count of the group's rows (or of all rows outside a group) that have a value in the field.
+        const Recordset* set = m_data;
+        if (set && !m_layout.groupChapter.isEmpty() && band.row >= 0)
+            set = m_data->chapter(band.row, m_layout.groupChapter);
+        qint64 n = 0;
+        if (set) {
+            const int column = set->fieldIndex(item.text);
+            for (int r = 0, rows = set->RecordCount(); r < rows && column >= 0; ++r) {
+                if (!set->value(r, column).isNull())
+                    ++n;
+            }
+        }
+        return formatValue(QVariant(n), item.format);
+    }
+    int row = -1;
+    const Recordset* set = rowSet(band, &row);
+    if (!set || row < 0 || row >= set->RecordCount())
+        return {};
+    const int column = set->fieldIndex(item.text);
+    if (column < 0)
+        return {};
+    return formatValue(set->value(row, column), item.format);
+}
+
+std::vector<PlacedItem> ReportEngine::placeItems(const ReportPage& page) const {
+    std::vector<PlacedItem> out;
+    for (const PlacedBand& band : page.bands) {
+        const ReportSection& section = m_layout.section(band.kind);
+        for (const ReportItem& item : section.items) {
+            PlacedItem placed;
+            placed.kind = item.kind;
+            placed.band = band.kind;
+            placed.font = item.font;
+            placed.align = item.align;
+            placed.wordWrap = item.wordWrap;
+            placed.centerVertically = item.centerVertically;
+            placed.rect = QRectF(item.left, band.top + item.top, item.width, item.height);
+            if (isText(item.kind)) {
+                QString text = bandText(item, band);
+                if (!item.wordWrap)
+                    text = fitText(oneLine(text), fontCache().metricsOf(item.font), item.width);
+                placed.text = text;
+            }
+            out.push_back(std::move(placed));
+        }
+    }
+    return out;
+}
+
+void ReportEngine::paintPage(QPainter& painter, const ReportPage& page) const {
+    FontCache& cache = fontCache();
+    QPen rule(Qt::black, kRuleWidth);
+    rule.setCapStyle(Qt::SquareCap);
+    const std::vector<PlacedItem> items = placeItems(page);
+    const QFont* current = nullptr;
+    for (const PlacedItem& item : items) {
+        switch (item.kind) {
+        case ItemKind::HLine:
+            painter.setPen(rule);
+            painter.drawLine(QPointF(item.rect.left(), item.rect.top()),
+                             QPointF(item.rect.right(), item.rect.top()));
+            continue;
+        case ItemKind::VLine:
+            painter.setPen(rule);
+            painter.drawLine(QPointF(item.rect.left(), item.rect.top()),
+                             QPointF(item.rect.left(), item.rect.bottom()));
+            continue;
+        default:
+            break;
+        }
+        if (item.text.isEmpty())
+            continue;
+        painter.setPen(Qt::black);
+        const QFont& font = cache.font(item.font);
+        if (current != &font) {
+            painter.setFont(font);
+            current = &font;
+        }
+        if (item.wordWrap) {
+            int flags = Qt::TextWordWrap | (item.centerVertically ? Qt::AlignVCenter : Qt::AlignTop);
+            flags |= item.align == Align::Center  ? Qt::AlignHCenter
+                     : item.align == Align::Right ? Qt::AlignRight
+                                                  : Qt::AlignLeft;
+            // Without TextDontClip the painter keeps the text inside its box.
+            painter.drawText(item.rect, flags, item.text);
+            continue;
+        }
+        const QFontMetricsF& fm = cache.metricsOf(item.font);
+        const qreal width = fm.horizontalAdvance(item.text);
+        qreal x = item.rect.left();
+        if (item.align == Align::Center)
+            x += (item.rect.width() - width) / 2;
+        else if (item.align == Align::Right)
+            x += item.rect.width() - width;
+        qreal baseline = item.rect.top() + fm.ascent();
+        if (item.centerVertically)
+            baseline = item.rect.top() + (item.rect.height() - fm.height()) / 2 + fm.ascent();
+        painter.drawText(QPointF(x, baseline), item.text);
+    }
+}
+
+int ReportEngine::render(QPagedPaintDevice* device) const {
+    if (!device)
+        return 0;
+    QPageLayout pageLayout = device->pageLayout();
+    pageLayout.setOrientation(m_layout.orientation);
+    pageLayout.setUnits(QPageLayout::Point);
+    const PageMargins& m = m_layout.margins;
+    // The printer may refuse margins narrower than it can print; it then keeps its own minimum.
+    pageLayout.setMinimumMargins(QMarginsF());
+    pageLayout.setMargins(QMarginsF(m.left / 20.0, m.top / 20.0, m.right / 20.0, m.bottom / 20.0));
+    device->setPageLayout(pageLayout);
+
+    const QRectF paintRect = device->pageLayout().paintRect(QPageLayout::Point);
+    const qreal printableWidth = paintRect.width() * 20;
+    const qreal printableHeight = paintRect.height() * 20;
+    const qreal fit =
+        (m_layout.width > 0 && printableWidth < m_layout.width) ? printableWidth / m_layout.width : 1.0;
+    const std::vector<ReportPage> pages = paginate(int(printableHeight / fit));
+
+    QPainter painter;
+    if (!painter.begin(device))
+        return 0;
+    const qreal scale = qreal(device->logicalDpiX()) / kTwipsPerInch * fit;
+    const qreal scaleY = qreal(device->logicalDpiY()) / kTwipsPerInch * fit;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        if (p > 0 && !device->newPage()) {
+            painter.end();
+            return 0;
+        }
+        painter.resetTransform();
+        painter.scale(scale, scaleY);
+        paintPage(painter, pages[p]);
+    }
+    painter.end();
+    return int(pages.size());
+}
+
+bool ReportEngine::renderPdf(const QString& fileName, int* pages) const {
+    QPdfWriter writer(fileName);
+    writer.setResolution(1200);
+    writer.setCreator(QStringLiteral("Tallowbrook"));
+    writer.setTitle(m_layout.caption);
+    writer.setPageSize(defaultPageSize());
+    const int n = render(&writer);
+    if (pages)
+        *pages = n;
+    return n > 0;
+}
+
+} // namespace tb::report
