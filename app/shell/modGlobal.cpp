@@ -1,5 +1,7 @@
 #include "shell/modGlobal.h"
 
+#include "shell/SingleInstance.h"
+#include "shell/frmMain.h"
 #include "shell/modMain.h"
 
 #include "core/Clock.h"
@@ -21,6 +23,7 @@
 namespace {
 
 std::function<void()> g_closeHandler;
+bool g_closing = false;
 
 // Trims the space character alone: tabs and line breaks at either end are kept.
 QString trimSpaces(const QString& text) {
@@ -34,6 +37,8 @@ QString trimSpaces(const QString& text) {
 }
 
 QMdiArea* findMdiArea() {
+    if (frmMain* main = frmMain::instance())
+        return main->mdiArea();
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (auto* area = top->findChild<QMdiArea*>())
             return area;
@@ -86,7 +91,10 @@ bool Pause(short intSeconds) {
 }
 
 void CloseApplication() {
+    g_closing = true;
     std::fflush(nullptr);
+    // The one file held open for the life of the program: the lock that keeps a second copy out.
+    SingleInstance::release();
     ReportCommands::ReleaseReports();
     ReleaseRecordset();
     objVisit.reset();
@@ -100,8 +108,14 @@ void CloseApplication() {
     std::_Exit(0);
 }
 
+bool ApplicationClosing() {
+    return g_closing;
+}
+
 void SetCloseApplicationHandler(std::function<void()> handler) {
     g_closeHandler = std::move(handler);
+    // A test that watches the end starts with a program that has not ended yet.
+    g_closing = false;
 }
 
 void CascadeChildWindows() {

@@ -18,7 +18,11 @@ bool Pause(short intSeconds);
 // folder the current directory and ends the process at once, without close notifications.
 void CloseApplication();
 
-// Tests replace the final step (ending the process) so that they can watch it happen.
+// True once CloseApplication has run: whatever called it goes no further (the start-up stops).
+bool ApplicationClosing();
+
+// Tests replace the final step (ending the process) so that they can watch it happen; setting a handler
+// also clears ApplicationClosing().
 void SetCloseApplicationHandler(std::function<void()> handler);
 
 // The main window's child windows.

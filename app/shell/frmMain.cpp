@@ -1,0 +1,321 @@
+#include "shell/frmMain.h"
+
+#include "shell/AppInfo.h"
+#include "shell/ChildWindows.h"
+#include "shell/MdiClientArea.h"
+#include "shell/MenuShortcutFilter.h"
+#include "shell/ProgramIcon.h"
+#include "shell/frmAbout.h"
+#include "shell/modGlobal.h"
+#include "shell/modMain.h"
+
+#include "core/ProgramFolder.h"
+#include "core/Prompt.h"
+#include "reports/ReportCommands.h"
+#include "widgets/BusyCursor.h"
+#include "widgets/HelpWindow.h"
+#include "widgets/WmfPicture.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+frmMain* g_instance = nullptr;
+}
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    g_instance = this;
+    m_area = new MdiClientArea(this);
+    m_area->setObjectName(QStringLiteral("mdiArea"));
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_area);
+    buildMenus();
+    resize(1024, 720);
+    Form_Load();
+}
+
+frmMain::~frmMain() {
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+frmMain* frmMain::instance() {
+    return g_instance;
+}
+
+QMdiArea* frmMain::mdiArea() const {
+    return m_area;
+}
+
+void frmMain::SetCaption() {
+    setWindowTitle(AppInfo::Caption(strCompany));
+}
+
+void frmMain::Form_Load() {
+    tb::BusyCursor busy;
+    SetCaption();
+    setWindowIcon(ProgramIcon());
+    busy.release();
+    // No picture, or one we cannot read, leaves the plain white area without a word.
+    tb::WmfPicture picture;
+    if (picture.load(tb::ProgramFolder::resolve(QStringLiteral("images\\tallowbrook.wmf"))) &&
+        !picture.isNull())
+        m_area->setBackgroundPicture(picture.toImage());
+    NewVisitObject();
+}
+
+QAction* frmMain::addItem(QMenu* menu, const char* name, const QString& caption,
+                          const QKeySequence& shortcut) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    return action;
+}
+
+QAction* frmMain::addSeparator(QMenu* menu, const char* name) {
+    QAction* separator = menu->addSeparator();
+    separator->setObjectName(QString::fromLatin1(name));
+    return separator;
+}
+
+void frmMain::buildMenus() {
+    auto menu = [this](const char* name, const QString& caption) {
+        QMenu* m = menuBar()->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+
+    QMenu* file = menu("mnuFile", QStringLiteral("&File"));
+    connect(addItem(file, "mnuFileAddVisitor", QStringLiteral("Check In New Visitor")), &QAction::triggered,
+            this, &frmMain::mnuFileAddVisitor_Click);
+    addSeparator(file, "F00");
+    connect(addItem(file, "mnuFileCheckOutVisitor", QStringLiteral("Check Out Visitors")),
+            &QAction::triggered, this, &frmMain::mnuFileCheckOutVisitor_Click);
+    addSeparator(file, "F01");
+    connect(addItem(file, "mnuFileExit", QStringLiteral("eXit"), QKeySequence(Qt::CTRL | Qt::Key_X)),
+            &QAction::triggered, this, &frmMain::mnuFileExit_Click);
+
+    QMenu* utilities = menu("mnuUtilities", QStringLiteral("&Utilities"));
+    connect(addItem(utilities, "mnuUtilitiesUpdateConfig", QStringLiteral("Update Company Info")),
+            &QAction::triggered, this, &frmMain::mnuUtilitiesUpdateConfig_Click);
+    addSeparator(utilities, "U00");
+    connect(
+        addItem(utilities, "mnuUtilitiesDeleteVisitorRecords", QStringLiteral("Purge Old Visitor Records")),
+        &QAction::triggered, this, &frmMain::mnuUtilitiesDeleteVisitorRecords_Click);
+
+    QMenu* reports = menu("mnuReports", QStringLiteral("Reports"));
+    connect(addItem(reports, "mnuReportsCurrentVisitors", QStringLiteral("Current Visitors Not Checked Out")),
+            &QAction::triggered, this, [] { ReportCommands::ShowCurrentVisitors(); });
+    addSeparator(reports, "R00");
+    connect(addItem(reports, "mnuReportsCheckedOutVisitors",
+                    QStringLiteral("Checked Out Visitors Over Past 365 Days")),
+            &QAction::triggered, this, [] { ReportCommands::ShowCheckedOutVisitors(); });
+    addSeparator(reports, "R01");
+    connect(addItem(reports, "mnuReportsVisitsByReason", QStringLiteral("Visitors By Reason For Visit")),
+            &QAction::triggered, this, [] { ReportCommands::ShowVisitsByReason(); });
+
+    m_windows = menu("mnuWindows", QStringLiteral("Windows"));
+    connect(addItem(m_windows, "mnuCascade", QStringLiteral("Cascade")), &QAction::triggered, this,
+            &frmMain::mnuCascade_Click);
+    addSeparator(m_windows, "W00");
+    connect(addItem(m_windows, "mnuVertical", QStringLiteral("Tile Vertically")), &QAction::triggered, this,
+            &frmMain::mnuVertical_Click);
+    addSeparator(m_windows, "W01");
+    connect(addItem(m_windows, "mnuHorizontal", QStringLiteral("Tile Horizontally")), &QAction::triggered,
+            this, &frmMain::mnuHorizontal_Click);
+    addSeparator(m_windows, "W02");
+    connect(addItem(m_windows, "mnuArrangeIcons", QStringLiteral("Arrange Icons")), &QAction::triggered, this,
+            &frmMain::mnuArrangeIcons_Click);
+    connect(m_windows, &QMenu::aboutToShow, this, &frmMain::refreshWindowList);
+
+    QMenu* help = menu("mnuHelp", QStringLiteral("Help"));
+    connect(addItem(help, "mnuHelpShowHelp", QStringLiteral("Tallowbrook Help"),
+                    QKeySequence(Qt::CTRL | Qt::Key_H)),
+            &QAction::triggered, this, &frmMain::mnuHelpShowHelp_Click);
+    addSeparator(help, "H00");
+    connect(addItem(help, "mnuHelpAbout", QStringLiteral("About Tallowbrook"),
+                    QKeySequence(Qt::CTRL | Qt::Key_V)),
+            &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
+
+    // The menu keys win over a focused text field's own cut, paste and editing keys.
+    qApp->installEventFilter(
+        new MenuShortcutFilter(this,
+                               {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_V),
+                                QKeySequence(Qt::CTRL | Qt::Key_H)},
+                               this));
+}
+
+void frmMain::refreshWindowList() {
+    for (QAction* entry : m_windowList) {
+        m_windows->removeAction(entry);
+        delete entry;
+    }
+    m_windowList.clear();
+
+    const QList<QMdiSubWindow*> windows = m_area->subWindowList(QMdiArea::CreationOrder);
+    if (windows.isEmpty())
+        return;
+    QAction* separator = m_windows->addSeparator();
+    separator->setObjectName(QStringLiteral("mnuWindowListSeparator"));
+    m_windowList.append(separator);
+    int number = 1;
+    for (QMdiSubWindow* window : windows) {
+        const QString caption = window->windowTitle();
+        const QString label = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(caption)
+                                          : QStringLiteral("%1 %2").arg(number).arg(caption);
+        QAction* entry = m_windows->addAction(label);
+        entry->setObjectName(QStringLiteral("mnuWindowList%1").arg(number));
+        entry->setCheckable(true);
+        entry->setChecked(window == m_area->activeSubWindow());
+        QPointer<QMdiSubWindow> target(window);
+        connect(entry, &QAction::triggered, this, [this, target] {
+            if (target) {
+                if (target->isMinimized())
+                    target->showNormal();
+                m_area->setActiveSubWindow(target);
+            }
+        });
+        m_windowList.append(entry);
+        ++number;
+    }
+}
+
+QMdiSubWindow* frmMain::addChildWindow(QWidget* form) {
+    QMdiSubWindow* window = m_area->addSubWindow(form);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowIcon(form->windowIcon().isNull() ? windowIcon() : form->windowIcon());
+    form->show();
+    m_area->setActiveSubWindow(window);
+    return window;
+}
+
+void frmMain::bringToFront(QWidget* form) {
+    for (QMdiSubWindow* window : m_area->subWindowList()) {
+        if (window->widget() != form)
+            continue;
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        m_area->setActiveSubWindow(window);
+        return;
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    // The close box ends the program with its windows; nothing is asked and nothing else runs.
+    event->accept();
+    QApplication::quit();
+}
+
+bool frmMain::AnyVisits(quint8 bytType) {
+    rsData = std::make_unique<tb::Recordset>();
+    rsData = objVisit ? objVisit->RefreshFiles(bytType) : nullptr;
+    // A failed read cannot be examined; it counts as finding nothing.
+    const bool any = rsData && rsData->isOpen() && !(rsData->Eof() && rsData->Bof());
+    ReleaseRecordset();
+    return any;
+}
+
+void frmMain::mnuFileAddVisitor_Click() {
+    ChildWindows::ShowCheckIn(this);
+    CascadeChildWindows();
+}
+
+void frmMain::mnuFileCheckOutVisitor_Click() {
+    tb::BusyCursor busy;
+    if (!AnyVisits(1)) {
+        busy.release();
+        tb::PromptOk(QStringLiteral("No Visitors Not Checked Out Were Found! "), tb::PromptIcon::Exclamation,
+                     tb::kProgramTitle);
+        return;
+    }
+    ChildWindows::ShowCheckOut(this);
+    CascadeChildWindows();
+}
+
+void frmMain::mnuFileExit_Click() {
+    CloseApplication();
+}
+
+void frmMain::mnuUtilitiesUpdateConfig_Click() {
+    ChildWindows::ShowUpdateConfig(this);
+    CascadeChildWindows();
+}
+
+void frmMain::mnuUtilitiesDeleteVisitorRecords_Click() {
+    tb::BusyCursor busy;
+    if (!AnyVisits(2)) {
+        busy.release();
+        tb::PromptOk(QStringLiteral("No Checked Out Visitor Records Were Found! "),
+                     tb::PromptIcon::Exclamation, tb::kProgramTitle);
+        return;
+    }
+    ChildWindows::ShowDeleteVisitors(this);
+    busy.release();
+    CascadeChildWindows();
+}
+
+void frmMain::mnuCascade_Click() {
+    m_area->cascadeSubWindows();
+}
+
+void frmMain::mnuVertical_Click() {
+    // Side by side: one column per window, each the full height of the area.
+    const QList<QMdiSubWindow*> windows = m_area->subWindowList(QMdiArea::StackingOrder);
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* window : windows)
+        if (window->isVisible() && !window->isMinimized())
+            shown.append(window);
+    if (shown.isEmpty())
+        return;
+    const QRect area = m_area->viewport()->rect();
+    const int width = area.width() / int(shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        if (shown[i]->isMaximized())
+            shown[i]->showNormal();
+        const int w = (i == shown.size() - 1) ? area.width() - i * width : width;
+        shown[i]->setGeometry(i * width, 0, w, area.height());
+    }
+}
+
+void frmMain::mnuHorizontal_Click() {
+    // One above the other: one row per window, each the full width of the area.
+    const QList<QMdiSubWindow*> windows = m_area->subWindowList(QMdiArea::StackingOrder);
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* window : windows)
+        if (window->isVisible() && !window->isMinimized())
+            shown.append(window);
+    if (shown.isEmpty())
+        return;
+    const QRect area = m_area->viewport()->rect();
+    const int height = area.height() / int(shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        if (shown[i]->isMaximized())
+            shown[i]->showNormal();
+        const int h = (i == shown.size() - 1) ? area.height() - i * height : height;
+        shown[i]->setGeometry(0, i * height, area.width(), h);
+    }
+}
+
+void frmMain::mnuArrangeIcons_Click() {
+    m_area->arrangeIcons();
+}
+
+void frmMain::mnuHelpShowHelp_Click() {
+    // The program reports nothing when the help file is missing or cannot be read.
+    const QString file = tb::ProgramFolder::resolve(QStringLiteral("Help\\Tallowbrook Help.chm"));
+    if (QFileInfo(file).isFile())
+        tb::HelpWindow::open(this, file);
+}
+
+void frmMain::mnuHelpAbout_Click() {
+    frmAbout about(this);
+    about.exec();
+}
