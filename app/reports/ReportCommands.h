@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace tb::report {
+class ReportPreview;
+}
+
 // The report commands of the Reports menu and the visitor profile offered after a check-in or check-out.
 namespace ReportCommands {
 
@@ -15,6 +19,10 @@ void ShowVisitsByReason();
 
 // Asks "Do you want to print a Visitor profile? " and on Yes shows the profile of the visit.
 void PrintVisitorProfile(Profile which, const QString& visitorId);
+
+// The open preview window of a report ("rptCurrentVisitors", "rptCheckedOut", "rptReason", "rptInProfile",
+// "rptOutProfile"), or nullptr when none is open.
+tb::report::ReportPreview* OpenPreview(const QString& reportName);
 
 // Closes every report preview and releases the report data (used when the program ends).
 void ReleaseReports();

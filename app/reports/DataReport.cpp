@@ -1,0 +1,136 @@
+#include "reports/DataReport.h"
+
+#include "core/Clock.h"
+#include "core/InstallSettings.h"
+#include "core/JetDate.h"
+#include "core/ProgramFolder.h"
+
+#include <QDir>
+
+namespace {
+
+std::unique_ptr<DataReport>& instance() {
+    static std::unique_ptr<DataReport> the;
+    return the;
+}
+
+// A value of the connection string between double quotes, so that a semicolon in a folder name or in the
+// password cannot end it early.
+QString quoted(const QString& value) {
+    QString out = value;
+    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+} // namespace
+
+const QString DataReport::kCurrentVisitors = QStringLiteral(
+    "SELECT Badge, Company, FullName, CheckInDate, Visiting, CheckInTime, Reason, CheckedOut FROM tblVisitor "
+    "WHERE CheckedOut = 'NO' ORDER BY FullName");
+
+// The list speaks of the past 365 days, so it stops there (the lower bound is bound as a date). Newest
+// first by the row counter: VisitorID is text, and "V-9" would sort above "V-10".
+const QString DataReport::kCheckedOut = QStringLiteral(
+    "SELECT Badge, FullName, Company, Visiting, Reason, CheckOutDate, CheckoutTime, CheckedOut, VisitorID "
+    "FROM tblVisitor WHERE CheckOutDate < Now() + 1 AND CheckOutDate >= ? AND CheckedOut = 'YES' "
+    "ORDER BY ID DESC");
+
+const QString DataReport::kProfile = QStringLiteral(
+    "SELECT FullName, Company,Badge, Add1, City, State, Zip, Country, Email, Phone1, Reason, Visiting, "
+    "CheckInDate, CheckInTime, VisitorID FROM tblVisitor WHERE VisitorID = ? AND CheckedOut = 'NO'");
+
+const QString DataReport::kOutProfile = QStringLiteral(
+    "SELECT FullName, Company,Badge, Add1, City, State, Zip, Country, Email, Phone1, Reason, Visiting, "
+    "CheckInDate, CheckInTime, CheckOutDate, CheckOutTime, VisitorID FROM tblVisitor WHERE VisitorID = ? AND "
+    "CheckedOut = 'YES'");
+
+const QString DataReport::kReasonGrouping = QStringLiteral(
+    " SHAPE {SELECT VisitorID, Reason, Visiting, FullName, Company, CheckInDate, CheckInTime, CheckOutDate, "
+    "CheckOutTime FROM tblVisitor WHERE CheckedOut = 'YES' ORDER BY FullName}  AS cmdReason COMPUTE "
+    "cmdReason "
+    "BY 'Reason'");
+
+DataReport& DataReport::Instance() {
+    if (!instance())
+        instance() = std::make_unique<DataReport>();
+    return *instance();
+}
+
+void DataReport::Release() {
+    instance().reset();
+}
+
+DataReport::DataReport() = default;
+
+DataReport::~DataReport() {
+    for (auto* set :
+         {&rscmdCurrentVisitors, &rscmdCheckedOut, &rscmdReason_Grouping, &rscmdProfile, &rscmdOutProfile})
+        CloseSet(*set);
+}
+
+void DataReport::CloseSet(std::shared_ptr<tb::Recordset>& set) {
+    // A report window may still hold the rows; it keeps its own reference and goes on showing them.
+    set.reset();
+}
+
+QString DataReport::DataSource() {
+    return tb::ProgramFolder::resolveIn(QDir::currentPath(), QStringLiteral("mdb\\Visits.mdb"));
+}
+
+QString DataReport::connectionString(bool masked) const {
+    // The shaping step runs in the program over the SQLCipher file; the password comes from the
+    // installation setting and is never shown.
+    const QString password = masked ? QStringLiteral("********")
+                                    : tb::InstallSettings::databasePassword(tb::ProgramFolder::path());
+    return QStringLiteral("PROVIDER=Tallowbrook.Shape;DATA PROVIDER=SQLCipher;Data Source=") +
+           quoted(QDir::toNativeSeparators(DataSource())) +
+           QStringLiteral(";Persist Security Info=False;Database Password=") + quoted(password) +
+           QLatin1Char(';');
+}
+
+QString DataReport::ConnectionString() const {
+    return connectionString(true);
+}
+
+bool DataReport::run(std::shared_ptr<tb::Recordset>& target, const QString& sql, const QVariantList& params,
+                     bool shape) {
+    CloseSet(target);
+    m_lastError = {};
+    conReport = std::make_unique<tb::Connection>(connectionString(false));
+    if (!conReport->Open()) {
+        m_lastError = conReport->lastError();
+        conReport.reset();
+        return false;
+    }
+    std::unique_ptr<tb::Recordset> rows =
+        shape ? conReport->ExecuteShape(sql, params) : conReport->Execute(sql, params);
+    if (!rows)
+        m_lastError = conReport->lastError();
+    // The rows are detached: the file is not held open while a report is looked at.
+    conReport->Close();
+    if (!rows)
+        return false;
+    target = std::move(rows);
+    return true;
+}
+
+bool DataReport::cmdCurrentVisitors() {
+    return run(rscmdCurrentVisitors, kCurrentVisitors, {}, false);
+}
+
+bool DataReport::cmdCheckedOut() {
+    const QDate since = tb::Clock::today().addDays(-365);
+    return run(rscmdCheckedOut, kCheckedOut, {tb::JetDate::dateOnly(since)}, false);
+}
+
+bool DataReport::cmdReason_Grouping() {
+    return run(rscmdReason_Grouping, kReasonGrouping, {}, true);
+}
+
+bool DataReport::cmdProfile(const QString& VisID) {
+    return run(rscmdProfile, kProfile, {VisID}, false);
+}
+
+bool DataReport::cmdOutProfile(const QString& VisID) {
+    return run(rscmdOutProfile, kOutProfile, {VisID}, false);
+}

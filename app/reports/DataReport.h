@@ -1,0 +1,67 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/Recordset.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+// The report data: a connection of its own, conReport, to mdb/Visits.mdb below the current directory, and
+// the five report commands. Running a command (re)opens its record set with fresh rows; the set stays
+// open until it is closed. A report keeps the rows it shows alive as long as its window is open, even
+// after the set here has been closed or released.
+class DataReport {
+public:
+    // The one data environment of the program, created on first use.
+    static DataReport& Instance();
+    // Releases it (closing its record sets); the next use creates it afresh.
+    static void Release();
+
+    DataReport();
+    ~DataReport();
+    DataReport(const DataReport&) = delete;
+    DataReport& operator=(const DataReport&) = delete;
+
+    // The connection string of conReport with the password masked, as it may be shown.
+    QString ConnectionString() const;
+    // The database file the commands read: mdb/Visits.mdb below the current directory, found without
+    // regard to case.
+    static QString DataSource();
+
+    // The commands. Each closes its record set, runs its statement and opens the set again; false (the
+    // set then stays closed) when the database cannot be opened or read.
+    bool cmdCurrentVisitors();
+    bool cmdCheckedOut();
+    bool cmdReason_Grouping();
+    bool cmdProfile(const QString& VisID);
+    bool cmdOutProfile(const QString& VisID);
+
+    std::shared_ptr<tb::Recordset> rscmdCurrentVisitors;
+    std::shared_ptr<tb::Recordset> rscmdCheckedOut;
+    std::shared_ptr<tb::Recordset> rscmdReason_Grouping;
+    std::shared_ptr<tb::Recordset> rscmdProfile;
+    std::shared_ptr<tb::Recordset> rscmdOutProfile;
+
+    static bool IsOpen(const std::shared_ptr<tb::Recordset>& set) { return set && set->isOpen(); }
+    static void CloseSet(std::shared_ptr<tb::Recordset>& set);
+
+    // The error of the last command that failed (never holding the password).
+    const tb::DbError& LastError() const { return m_lastError; }
+
+    // The statements, for the tests that read them.
+    static const QString kCurrentVisitors;
+    static const QString kCheckedOut;
+    static const QString kProfile;
+    static const QString kOutProfile;
+    static const QString kReasonGrouping;
+
+private:
+    bool run(std::shared_ptr<tb::Recordset>& target, const QString& sql, const QVariantList& params,
+             bool shape);
+    QString connectionString(bool masked) const;
+
+    std::unique_ptr<tb::Connection> conReport;
+    tb::DbError m_lastError;
+};

@@ -1,0 +1,234 @@
+#include "reports/ReportCommands.h"
+
+#include "reports/CsvExport.h"
+#include "reports/DataReport.h"
+#include "reports/ReportLayouts.h"
+#include "shell/modGlobal.h"
+#include "shell/modMain.h"
+
+#include "core/ProgramFolder.h"
+#include "core/Prompt.h"
+#include "report/PrinterCheck.h"
+#include "report/ReportPreview.h"
+#include "widgets/BusyCursor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QIcon>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QToolBar>
+
+#include <array>
+
+using ReportLayouts::Id;
+using tb::report::ReportPreview;
+
+namespace ReportCommands {
+
+namespace {
+
+const QString kNoCurrent = QStringLiteral("No Current Visitor Records Were Found! ");
+const QString kNoCheckedOut = QStringLiteral("No Checked Out Visitor Records Were Found! ");
+
+std::array<QPointer<ReportPreview>, 5>& previews() {
+    static std::array<QPointer<ReportPreview>, 5> open;
+    return open;
+}
+
+QPointer<ReportPreview>& previewOf(Id id) {
+    return previews()[std::size_t(id)];
+}
+
+std::shared_ptr<tb::Recordset>& setOf(DataReport& env, Id id) {
+    switch (id) {
+    case Id::CurrentVisitors:
+        return env.rscmdCurrentVisitors;
+    case Id::CheckedOut:
+        return env.rscmdCheckedOut;
+    case Id::Reason:
+        return env.rscmdReason_Grouping;
+    case Id::InProfile:
+        return env.rscmdProfile;
+    case Id::OutProfile:
+        break;
+    }
+    return env.rscmdOutProfile;
+}
+
+// Unloads the report: its preview window closes at once.
+void unload(Id id) {
+    QPointer<ReportPreview>& slot = previewOf(id);
+    if (ReportPreview* preview = slot.data()) {
+        slot.clear();
+        CloseForm(preview);
+        preview->hide();
+    }
+}
+
+// The run before this one is thrown away: its record set closed and its report unloaded.
+void closeOld(DataReport& env, Id id) {
+    std::shared_ptr<tb::Recordset>& set = setOf(env, id);
+    if (DataReport::IsOpen(set)) {
+        DataReport::CloseSet(set);
+        unload(id);
+    } else {
+        unload(id); // a preview left from a run whose set was released still goes
+    }
+}
+
+QMdiArea* mainMdiArea() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String("frmMain"))
+            return top->findChild<QMdiArea*>();
+    }
+    return nullptr;
+}
+
+void saveCsv(ReportPreview* preview, Id id) {
+    const tb::Recordset* rows = preview->engine().data();
+    if (!rows)
+        return;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString name =
+        QFileDialog::getSaveFileName(preview, QObject::tr("Save List as CSV"),
+                                     QDir(folder).filePath(ReportLayouts::Name(id) + QStringLiteral(".csv")),
+                                     QObject::tr("CSV files (*.csv)"));
+    if (name.isEmpty())
+        return;
+    if (!name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+        name += QStringLiteral(".csv");
+    if (!CsvExport::Save(name, id, *rows))
+        tb::PromptOk(QObject::tr("The list could not be saved as %1").arg(QDir::toNativeSeparators(name)),
+                     tb::PromptIcon::Exclamation, tb::kProgramTitle);
+}
+
+// Shows the report over the rows of its command, not modal: inside the main window when there is one.
+void showReport(Id id, const std::shared_ptr<tb::Recordset>& rows) {
+    auto* preview = new ReportPreview(ReportLayouts::Layout(id, strCompany), rows);
+    const QIcon icon(tb::ProgramFolder::resolve(QStringLiteral("images\\marrowfen.ico")));
+    preview->setWindowIcon(icon);
+    if (id == Id::CurrentVisitors || id == Id::CheckedOut || id == Id::Reason) {
+        QAction* csv = preview->toolBar()->addAction(QObject::tr("Save as &CSV..."));
+        csv->setObjectName(QStringLiteral("actSaveCsv"));
+        QObject::connect(csv, &QAction::triggered, preview, [preview, id] { saveCsv(preview, id); });
+    }
+    previewOf(id) = preview;
+    if (QMdiArea* area = mainMdiArea()) {
+        QMdiSubWindow* sub = area->addSubWindow(preview);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowIcon(icon);
+        sub->show();
+    } else {
+        preview->show();
+    }
+}
+
+bool isEmpty(const tb::Recordset* set) {
+    return !set || !set->isOpen() || (set->Eof() && set->Bof());
+}
+
+// The steps every Reports menu entry takes; a step that fails is skipped.
+void runListReport(Id id, quint8 checkType, const QString& emptyMessage) {
+    tb::BusyCursor busy;
+    rsData = objVisit ? objVisit->RefreshFiles(checkType) : nullptr;
+    if (isEmpty(rsData.get())) {
+        ReleaseRecordset();
+        busy.release();
+        tb::PromptOk(emptyMessage, tb::PromptIcon::Exclamation, tb::kProgramTitle);
+        return;
+    }
+    ReleaseRecordset();
+
+    DataReport& env = DataReport::Instance();
+    closeOld(env, id);
+    bool ran = false;
+    switch (id) {
+    case Id::CurrentVisitors:
+        ran = env.cmdCurrentVisitors();
+        break;
+    case Id::CheckedOut:
+        ran = env.cmdCheckedOut();
+        break;
+    default:
+        ran = env.cmdReason_Grouping();
+        break;
+    }
+    busy.release();
+    // A database the report connection cannot read leaves nothing to show.
+    if (!ran)
+        return;
+    // The check counts every checked-out visit; the list stops at 365 days, and may then be empty.
+    if (id == Id::CheckedOut && isEmpty(env.rscmdCheckedOut.get())) {
+        DataReport::CloseSet(env.rscmdCheckedOut);
+        tb::PromptOk(emptyMessage, tb::PromptIcon::Exclamation, tb::kProgramTitle);
+        return;
+    }
+    showReport(id, setOf(env, id));
+    CascadeChildWindows();
+}
+
+} // namespace
+
+void ShowCurrentVisitors() {
+    runListReport(Id::CurrentVisitors, 1, kNoCurrent);
+}
+
+void ShowCheckedOutVisitors() {
+    runListReport(Id::CheckedOut, 3, kNoCheckedOut);
+}
+
+void ShowVisitsByReason() {
+    runListReport(Id::Reason, 2, kNoCheckedOut);
+}
+
+void PrintVisitorProfile(Profile which, const QString& visitorId) {
+    if (tb::Prompt(QStringLiteral("Do you want to print a Visitor profile? "), tb::PromptButtons::YesNo,
+                   tb::PromptIcon::Question, tb::kProgramTitle,
+                   tb::PromptAnswer::Yes) != tb::PromptAnswer::Yes)
+        return;
+    const Id id = which == Profile::CheckedIn ? Id::InProfile : Id::OutProfile;
+    tb::BusyCursor busy;
+    QCoreApplication::processEvents();
+
+    DataReport& env = DataReport::Instance();
+    closeOld(env, id);
+    QCoreApplication::processEvents();
+    const bool ran = id == Id::InProfile ? env.cmdProfile(visitorId) : env.cmdOutProfile(visitorId);
+    // Any failure, and a visit that is not in the state the profile is for, end it without a word.
+    if (!ran || isEmpty(setOf(env, id).get()))
+        return;
+    busy.release();
+    // The profile is meant for paper: with no printer to reach, the desk is told so instead.
+    if (!tb::report::printerAvailable()) {
+        tb::PromptOk(QStringLiteral("Make sure your printer is ON and has paper! "), tb::PromptIcon::Critical,
+                     QStringLiteral("Printer Error"));
+        return;
+    }
+    showReport(id, setOf(env, id));
+    CascadeChildWindows();
+}
+
+ReportPreview* OpenPreview(const QString& reportName) {
+    for (const QPointer<ReportPreview>& preview : previews()) {
+        if (preview && preview->objectName() == reportName)
+            return preview.data();
+    }
+    return nullptr;
+}
+
+void ReleaseReports() {
+    for (QPointer<ReportPreview>& slot : previews()) {
+        if (ReportPreview* preview = slot.data()) {
+            slot.clear();
+            CloseForm(preview);
+            preview->hide();
+        }
+    }
+    DataReport::Release();
+}
+
+} // namespace ReportCommands

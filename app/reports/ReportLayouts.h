@@ -1,0 +1,39 @@
+#pragma once
+
+#include "report/ReportLayout.h"
+
+#include <QList>
+#include <QString>
+
+// The five reports of the register, described for the report engine.
+namespace ReportLayouts {
+
+enum class Id { CurrentVisitors, CheckedOut, Reason, InProfile, OutProfile };
+
+// One column of a list: its heading, the field it prints and the field's format.
+struct ListColumn {
+    QString heading;
+    QString field;
+    QString format;
+    tb::report::Align align = tb::report::Align::Left;
+};
+
+// The report object's name, e.g. "rptCheckedOut".
+QString Name(Id id);
+
+// The layout with the company as the report title.
+tb::report::ReportLayout Layout(Id id, const QString& company);
+
+// The columns of a list report (empty for the profiles), in printed order.
+QList<ListColumn> Columns(Id id);
+
+// The column boundaries of a list report, in twips from the left margin.
+QList<int> Boundaries(Id id);
+
+// The layouts, one per report.
+tb::report::ReportLayout rptCurrentVisitors(const QString& company);
+tb::report::ReportLayout rptCheckedOut(const QString& company);
+tb::report::ReportLayout rptReason(const QString& company);
+tb::report::ReportLayout rptProfile(Id which, const QString& company); // InProfile or OutProfile
+
+} // namespace ReportLayouts

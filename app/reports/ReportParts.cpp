@@ -1,0 +1,100 @@
+#include "reports/ReportParts.h"
+
+#include "shell/AppInfo.h"
+
+#include <cmath>
+
+using namespace tb::report;
+
+namespace ReportParts {
+
+namespace {
+// Between a text and the rule at the right of its cell.
+constexpr int kCellGap = 72;
+// A heading keeps this much from the rules on either side.
+constexpr int kHeadingPad = 36;
+} // namespace
+
+int LineHeight(const FontSpec& font) {
+    return int(std::lround(font.points * 20 * 1.25));
+}
+
+ReportLayout Base(const QString& name, const QString& captionSuffix, const QString& company, int width,
+                  QPageLayout::Orientation orientation) {
+    ReportLayout layout;
+    layout.name = name;
+    layout.caption = AppInfo::Title() + captionSuffix;
+    layout.title = company;
+    layout.width = width;
+    layout.orientation = orientation;
+    // The wide left margin leaves room to punch and file the pages; the top is the narrowest because the
+    // page header already opens with white space above the company name.
+    layout.margins.top = 400;
+    layout.margins.bottom = 500;
+    layout.margins.right = 500;
+    layout.margins.left = 1000;
+    return layout;
+}
+
+void AddTitles(ReportSection& section, int left, int right, const QString& reportName, int nameTop,
+               int dateTop, const FontSpec& dateFont) {
+    const int width = right - left;
+    section.items << ReportItem::label(left, 0, width, LineHeight(kTitleFont), QStringLiteral("%i"),
+                                       kTitleFont, Align::Center);
+    section.items << ReportItem::label(left, nameTop, width, LineHeight(kNameFont), reportName, kNameFont,
+                                       Align::Center);
+    section.items << ReportItem::label(left, dateTop, width, LineHeight(dateFont), QStringLiteral("%D"),
+                                       dateFont, Align::Right);
+}
+
+void AddRuledRow(ReportSection& section, const QList<int>& boundaries, int top, int bottom) {
+    const int left = boundaries.front();
+    const int width = boundaries.back() - left;
+    section.items << ReportItem::hline(left, top, width);
+    section.items << ReportItem::hline(left, bottom, width);
+    for (int x : boundaries)
+        section.items << ReportItem::vline(x, top, bottom - top);
+}
+
+void AddHeadings(ReportSection& section, const QList<int>& boundaries, int top, int bottom,
+                 const QList<ReportLayouts::ListColumn>& columns) {
+    AddRuledRow(section, boundaries, top, bottom);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const int left = boundaries[i] + kHeadingPad;
+        const int width = boundaries[i + 1] - boundaries[i] - 2 * kHeadingPad;
+        ReportItem heading = ReportItem::label(left, top, width, bottom - top, columns[i].heading,
+                                               kHeadingFont, Align::Center);
+        heading.centerVertically = true;
+        section.items << heading;
+    }
+}
+
+void AddFields(ReportSection& section, const QList<int>& boundaries, int height,
+               const QList<ReportLayouts::ListColumn>& columns) {
+    AddRuledRow(section, boundaries, 0, height);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const ReportLayouts::ListColumn& column = columns[i];
+        const int cell = boundaries[i + 1] - boundaries[i];
+        int left = boundaries[i] + 144;
+        int width = cell - 144 - kCellGap;
+        if (column.align == Align::Center) {
+            left = boundaries[i] + kCellGap;
+            width = cell - 2 * kCellGap;
+        }
+        ReportItem field =
+            ReportItem::field(left, 0, width, height, column.field, kDataFont, column.align, column.format);
+        field.centerVertically = true;
+        section.items << field;
+    }
+}
+
+ReportSection PageFooter(int left, int right) {
+    ReportSection footer;
+    footer.height = 360;
+    footer.items << ReportItem::hline(left, 0, right - left);
+    footer.items << ReportItem::label(left, 90, right - left, LineHeight(kDataFont), AppInfo::Title(),
+                                      kDataFont, Align::Center);
+    return footer;
+}
+
+} // namespace ReportParts
