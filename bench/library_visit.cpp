@@ -173,10 +173,10 @@ public:
         const QByteArray salt = header.read(tb::KeyDerivation::kSaltBytes);
         const QByteArray key =
             tb::KeyDerivation::cachedKey(tb::InstallSettings::databasePassword(reg.folder->path()), salt);
-        const QByteArray spec = tb::KeyDerivation::rawKeySpec(key, salt);
+        const QByteArray keyArgument = tb::KeyDerivation::rawKeySpec(key, salt);
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
                 SQLITE_OK ||
-            sqlite3_key(m_db, spec.constData(), int(spec.size())) != SQLITE_OK ||
+            sqlite3_key(m_db, keyArgument.constData(), int(keyArgument.size())) != SQLITE_OK ||
             sqlite3_exec(m_db, "PRAGMA cipher_page_size = 4096;", nullptr, nullptr, nullptr) != SQLITE_OK)
             qFatal("bare connection failed: %s", sqlite3_errmsg(m_db));
     }
