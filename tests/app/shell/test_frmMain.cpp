@@ -1,0 +1,394 @@
+#include "shell/AppInfo.h"
+#include "shell/frmAbout.h"
+#include "shell/frmMain.h"
+#include "shell/modGlobal.h"
+#include "shell/modMain.h"
+
+#include "ScriptedPrompt.h"
+#include "TempProgramFolder.h"
+
+#include "core/Prompt.h"
+#include "widgets/BusyCursor.h"
+#include "widgets/MessageBoxPrompt.h"
+#include "widgets/WmfWriter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A working window of the test's own, counting how often its load runs.
+class frmProbe : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmProbe(QWidget* parent = nullptr) : QWidget(parent) {
+        ++loads;
+        setWindowTitle(QStringLiteral("Probe window"));
+        auto* layout = new QVBoxLayout(this);
+        field = new QLineEdit(QStringLiteral("typed text"), this);
+        field->setObjectName(QStringLiteral("txtBox0"));
+        layout->addWidget(field);
+    }
+    static inline int loads = 0;
+    QLineEdit* field = nullptr;
+};
+
+class frmOther : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmOther(QWidget* parent = nullptr) : QWidget(parent) {
+        setWindowTitle(QStringLiteral("Other window"));
+    }
+};
+
+// Acts on the next modal window as soon as it is on the screen (its own load may serve events before).
+void whenModalShown(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        strCompany = QStringLiteral("Harbour Works");
+        SetCloseApplicationHandler([this] { ++ended; });
+        main = std::make_unique<frmMain>();
+        main->resize(900, 700);
+        main->show();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    }
+    void TearDown() override {
+        main.reset();
+        objVisit.reset();
+        SetCloseApplicationHandler(nullptr);
+    }
+    QAction* action(const char* name) const { return main->findChild<QAction*>(QString::fromLatin1(name)); }
+
+    TempProgramFolder folder;
+    ScriptedPrompt prompt;
+    std::unique_ptr<frmMain> main;
+    int ended = 0;
+};
+
+struct MenuRow {
+    const char* menu;
+    const char* item;
+    const char* caption;
+    const char* shortcut;
+};
+
+TEST_F(MainWindowTest, MenuBarHasEveryMenuItemCaptionSeparatorAndShortcutInOrder) {
+    const std::vector<std::pair<const char*, const char*>> menus = {{"mnuFile", "&File"},
+                                                                    {"mnuUtilities", "&Utilities"},
+                                                                    {"mnuReports", "Reports"},
+                                                                    {"mnuWindows", "Windows"},
+                                                                    {"mnuHelp", "Help"}};
+    const std::vector<MenuRow> rows = {
+        {"mnuFile", "mnuFileAddVisitor", "Check In New Visitor", ""},
+        {"mnuFile", "F00", "-", ""},
+        {"mnuFile", "mnuFileCheckOutVisitor", "Check Out Visitors", ""},
+        {"mnuFile", "F01", "-", ""},
+        {"mnuFile", "mnuFileExit", "eXit", "Ctrl+X"},
+        {"mnuUtilities", "mnuUtilitiesUpdateConfig", "Update Company Info", ""},
+        {"mnuUtilities", "U00", "-", ""},
+        {"mnuUtilities", "mnuUtilitiesDeleteVisitorRecords", "Purge Old Visitor Records", ""},
+        {"mnuReports", "mnuReportsCurrentVisitors", "Current Visitors Not Checked Out", ""},
+        {"mnuReports", "R00", "-", ""},
+        {"mnuReports", "mnuReportsCheckedOutVisitors", "Checked Out Visitors Over Past 365 Days", ""},
+        {"mnuReports", "R01", "-", ""},
+        {"mnuReports", "mnuReportsVisitsByReason", "Visitors By Reason For Visit", ""},
+        {"mnuWindows", "mnuCascade", "Cascade", ""},
+        {"mnuWindows", "W00", "-", ""},
+        {"mnuWindows", "mnuVertical", "Tile Vertically", ""},
+        {"mnuWindows", "W01", "-", ""},
+        {"mnuWindows", "mnuHorizontal", "Tile Horizontally", ""},
+        {"mnuWindows", "W02", "-", ""},
+        {"mnuWindows", "mnuArrangeIcons", "Arrange Icons", ""},
+        {"mnuHelp", "mnuHelpShowHelp", "Tallowbrook Help", "Ctrl+H"},
+        {"mnuHelp", "H00", "-", ""},
+        {"mnuHelp", "mnuHelpAbout", "About Tallowbrook", "Ctrl+V"},
+    };
+
+    const QList<QAction*> bar = main->menuBar()->actions();
+    ASSERT_EQ(bar.size(), qsizetype(menus.size()));
+    for (size_t m = 0; m < menus.size(); ++m) {
+        EXPECT_EQ(bar[m]->text(), QString::fromLatin1(menus[m].second));
+        ASSERT_NE(bar[m]->menu(), nullptr);
+        EXPECT_EQ(bar[m]->menu()->objectName(), QString::fromLatin1(menus[m].first));
+        QList<QAction*> items = bar[m]->menu()->actions();
+        std::vector<MenuRow> expected;
+        for (const MenuRow& row : rows)
+            if (QByteArray(row.menu) == menus[m].first)
+                expected.push_back(row);
+        ASSERT_EQ(items.size(), qsizetype(expected.size())) << menus[m].first;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const MenuRow& row = expected[i];
+            EXPECT_EQ(items[i]->objectName(), QString::fromLatin1(row.item));
+            if (QByteArray(row.caption) == "-") {
+                EXPECT_TRUE(items[i]->isSeparator()) << row.item;
+                continue;
+            }
+            EXPECT_FALSE(items[i]->isSeparator()) << row.item;
+            EXPECT_EQ(items[i]->text(), QString::fromLatin1(row.caption)) << row.item;
+            EXPECT_EQ(items[i]->shortcut().toString(QKeySequence::PortableText),
+                      QString::fromLatin1(row.shortcut))
+                << row.item;
+        }
+    }
+}
+
+TEST_F(MainWindowTest, CaptionCarriesTitleVersionAndCompanyAndFollowsAProfileUpdate) {
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Tallowbrook   3.0.0   Harbour Works"));
+    EXPECT_EQ(frmMain::instance(), main.get());
+    strCompany = QStringLiteral("Quay Holdings");
+    main->SetCaption();
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Tallowbrook   3.0.0   Quay Holdings"));
+    EXPECT_FALSE(main->windowIcon().isNull()); // the built-in icon without images/marrowfen.ico
+    EXPECT_NE(objVisit, nullptr);              // the load made a fresh data object
+}
+
+TEST_F(MainWindowTest, BackgroundPictureIsDrawnUnscaledAtTheTopLeftOnWhite) {
+    const QColor white(Qt::white);
+    auto pixel = [this](int x, int y) {
+        return main->mdiArea()->viewport()->grab().toImage().pixelColor(x, y);
+    };
+    EXPECT_EQ(pixel(10, 10), white); // no picture file: plain white, no message
+    EXPECT_EQ(prompt.count(), 0);
+
+    // A 100 x 50 pixel picture, all red.
+    tb::WmfWriter writer(QRect(0, 0, 100, 50), 96);
+    const int pen = writer.createPen(tb::WmfWriter::PenNull, 0, Qt::red);
+    const int brush = writer.createBrush(tb::WmfWriter::BrushSolid, Qt::red);
+    writer.selectObject(pen);
+    writer.selectObject(brush);
+    writer.rectangle(QRect(0, 0, 101, 51));
+    QFile file(folder.file(QStringLiteral("images/tallowbrook.wmf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(writer.data());
+    file.close();
+
+    main.reset();
+    main = std::make_unique<frmMain>();
+    main->resize(900, 700);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    EXPECT_EQ(pixel(10, 10), QColor(Qt::red));
+    EXPECT_EQ(pixel(90, 40), QColor(Qt::red));
+    EXPECT_EQ(pixel(150, 40), white); // drawn once, not stretched or tiled
+    EXPECT_EQ(pixel(10, 120), white);
+}
+
+TEST_F(MainWindowTest, EachWorkingWindowExistsOnceAndASecondCommandBringsItToFront) {
+    frmProbe::loads = 0;
+    frmProbe* first = main->showChildWindow<frmProbe>();
+    frmOther* other = main->showChildWindow<frmOther>();
+    EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), other);
+    frmProbe* again = main->showChildWindow<frmProbe>();
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(frmProbe::loads, 1);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), first);
+    EXPECT_EQ(main->findChildWindow<frmOther>(), other);
+
+    // Closed through the common service, the window goes, and the next command loads a new one.
+    CloseForm(first);
+    QApplication::processEvents();
+    EXPECT_EQ(main->findChildWindow<frmProbe>(), nullptr);
+    main->showChildWindow<frmProbe>();
+    EXPECT_EQ(frmProbe::loads, 2);
+}
+
+TEST_F(MainWindowTest, WindowsMenuListsOpenChildWindowsBelowItsItemsWithTheActiveOneChecked) {
+    auto* windows = main->findChild<QMenu*>(QStringLiteral("mnuWindows"));
+    ASSERT_NE(windows, nullptr);
+    auto listed = [windows] {
+        emit windows->aboutToShow();
+        QStringList entries;
+        const QList<QAction*> items = windows->actions();
+        for (qsizetype i = 7; i < items.size(); ++i)
+            entries << (items[i]->isSeparator() ? QStringLiteral("-")
+                                                : items[i]->text() + (items[i]->isChecked() ? "*" : ""));
+        return entries;
+    };
+    EXPECT_EQ(listed(), QStringList());
+    main->showChildWindow<frmProbe>();
+    main->showChildWindow<frmOther>();
+    EXPECT_EQ(listed(), (QStringList{"-", "&1 Probe window", "&2 Other window*"}));
+
+    // Choosing an entry activates that window; the list follows.
+    windows->actions().at(8)->trigger();
+    EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), main->findChildWindow<frmProbe>());
+    EXPECT_EQ(listed(), (QStringList{"-", "&1 Probe window*", "&2 Other window"}));
+}
+
+TEST_F(MainWindowTest, ExitAndAboutKeysWinOverAFocusedTextFieldOfAChildWindow) {
+    frmProbe* form = main->showChildWindow<frmProbe>();
+    form->field->setFocus();
+    form->field->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("clipboard text"));
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), form->field);
+
+    QString aboutShown;
+    whenModalShown([&](QWidget* modal) {
+        aboutShown = modal->objectName();
+        modal->close();
+    });
+    QTest::keyClick(form->field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(aboutShown, QStringLiteral("frmAbout"));
+    EXPECT_EQ(form->field->text(), QStringLiteral("typed text")); // not pasted over
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_EQ(QApplication::focusWidget(), form->field);
+
+    QTest::keyClick(form->field, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(form->field->text(), QStringLiteral("typed text")); // not cut
+
+    // The field's other keys stay its own.
+    QTest::keyClick(form->field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("typed text"));
+}
+
+TEST_F(MainWindowTest, HelpWithoutItsFileOpensNothingAndSaysNothing) {
+    const int before = int(QApplication::topLevelWidgets().size());
+    QTest::keyClick(main.get(), Qt::Key_H, Qt::ControlModifier);
+    action("mnuHelpShowHelp")->trigger();
+    QApplication::processEvents();
+    int visible = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        visible += top->isVisible() && top != main.get() ? 1 : 0;
+    EXPECT_EQ(visible, 0);
+    EXPECT_EQ(prompt.count(), 0);
+    EXPECT_LE(int(QApplication::topLevelWidgets().size()), before + 1);
+}
+
+struct RefusalCase {
+    const char* item;
+    QString message;
+};
+
+class RefusalTest : public MainWindowTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, RefusesWithItsWarningWhenThereIsNothingToActOn) {
+    const RefusalCase& c = GetParam();
+    int depthWhileAsked = -1;
+    prompt.onAsk([&](const tb::PromptRequest&) { depthWhileAsked = tb::BusyCursor::depth(); });
+    action(c.item)->trigger();
+    ASSERT_EQ(prompt.count(), 1);
+    EXPECT_EQ(prompt.last().text, c.message);
+    EXPECT_EQ(prompt.last().title, QStringLiteral("Tallowbrook"));
+    EXPECT_EQ(prompt.last().icon, tb::PromptIcon::Exclamation);
+    EXPECT_EQ(prompt.last().buttons, tb::PromptButtons::Ok);
+    EXPECT_EQ(depthWhileAsked, 0); // the hourglass is gone before the warning shows
+    EXPECT_EQ(tb::BusyCursor::depth(), 0);
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(rsData, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EmptyRegister, RefusalTest,
+    ::testing::Values(RefusalCase{"mnuFileCheckOutVisitor",
+                                  QStringLiteral("No Visitors Not Checked Out Were Found! ")},
+                      RefusalCase{"mnuUtilitiesDeleteVisitorRecords",
+                                  QStringLiteral("No Checked Out Visitor Records Were Found! ")}));
+
+TEST_F(MainWindowTest, PurgeIsRefusedWhileNoVisitHasBeenCheckedOut) {
+    QStringList texts;
+    for (int i = 0; i < 17; ++i)
+        texts << QStringLiteral("x");
+    texts[0] = QStringLiteral("V-1");
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_TRUE(objVisit->CheckInVisitor(texts, 3, now, now));
+    action("mnuUtilitiesDeleteVisitorRecords")->trigger();
+    ASSERT_EQ(prompt.count(), 1);
+    EXPECT_EQ(prompt.last().text, QStringLiteral("No Checked Out Visitor Records Were Found! "));
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(MainWindowTest, RefusalShowsARealMessageBox) {
+    tb::MessageBoxPrompt boxes;
+    tb::setPromptService(&boxes);
+    QString text;
+    QString title;
+    whenModalShown([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            text = box->text();
+            title = box->windowTitle();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    action("mnuFileCheckOutVisitor")->trigger();
+    tb::setPromptService(&prompt);
+    EXPECT_EQ(text, QStringLiteral("No Visitors Not Checked Out Were Found! "));
+    EXPECT_EQ(title, QStringLiteral("Tallowbrook"));
+}
+
+TEST_F(MainWindowTest, ArrangeCommandsPlaceTheChildWindows) {
+    main->showChildWindow<frmProbe>();
+    main->showChildWindow<frmOther>();
+    const QRect area = main->mdiArea()->viewport()->rect();
+    QList<QMdiSubWindow*> windows = main->mdiArea()->subWindowList();
+
+    action("mnuVertical")->trigger();
+    EXPECT_EQ(windows[0]->height(), area.height());
+    EXPECT_EQ(windows[1]->height(), area.height());
+    EXPECT_EQ(windows[0]->width() + windows[1]->width(), area.width());
+    EXPECT_NE(windows[0]->x(), windows[1]->x());
+
+    action("mnuHorizontal")->trigger();
+    EXPECT_EQ(windows[0]->width(), area.width());
+    EXPECT_EQ(windows[0]->height() + windows[1]->height(), area.height());
+    EXPECT_NE(windows[0]->y(), windows[1]->y());
+
+    action("mnuCascade")->trigger();
+    EXPECT_NE(windows[0]->pos(), windows[1]->pos());
+
+    for (QMdiSubWindow* window : windows)
+        window->showMinimized();
+    action("mnuArrangeIcons")->trigger();
+    EXPECT_EQ(windows[0]->geometry().bottom(), area.bottom());
+    EXPECT_EQ(windows[1]->geometry().bottom(), area.bottom());
+    EXPECT_EQ(windows[0]->x(), 0);
+    EXPECT_EQ(windows[1]->x(), windows[0]->width());
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsVersionCompanyAndPlace) {
+    strCompany = QStringLiteral("Harbour Works");
+    strCityStateZip = QStringLiteral("Portsmouth, HANTS PO1 2AB");
+    frmAbout about(main.get());
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Tallowbrook  3.0.0"));
+    EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("lblHeader"))->text(),
+              QStringLiteral("Tallowbrook  3.0.0"));
+    EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("lblCompany"))->text(), strCompany);
+    EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("lblCity"))->text(), strCityStateZip);
+    EXPECT_EQ(about.findChild<QAbstractButton*>(QStringLiteral("cmdOK"))->text(), QStringLiteral("&OK"));
+}
+
+} // namespace
+
+#include "test_frmMain.moc"
