@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+class QAbstractSpinBox;
+class QWidget;
+
+// Small pieces the two desk forms share.
+namespace Desk {
+
+// Caption, icon, white background: what every desk window sets up when it loads. A missing icon file
+// leaves the window without one.
+void SetUpWindow(QWidget* form);
+
+// Keeps a fixed-size form's child window from being maximised or resized. Called when the form is put
+// into its child window, before that window is shown.
+void FixChildWindowFrame(QWidget* form);
+
+// Tab and Shift+Tab leave a date or time picker for the next or previous entry of the form, as on every
+// other control, instead of stepping through the picker's own fields (arrow keys still do that).
+void TabLeavesPicker(QAbstractSpinBox* picker);
+
+// The message of a save that failed unexpectedly: "Error ", the code, two blanks, the description;
+// no icon, an OK button, the program title.
+void ShowUnexpectedError(int code, const QString& description);
+
+// The miles of a check-in from the text of its box: 0 when empty; otherwise the text read as a number
+// under the system's regional settings and rounded to a whole number, a half to the even neighbour.
+// Text that is no number, or a number outside the 16-bit range, gives an error code and description.
+struct MilesResult {
+    qint16 value = 0;
+    int errorCode = 0; // 0: the value is good
+    QString description;
+};
+MilesResult MilesValue(const QString& text);
+
+// Codes of the unexpected failures the forms recognise.
+inline constexpr int kErrorOverflow = 6;
+inline constexpr int kErrorTypeMismatch = 13;
+inline constexpr int kErrorNoDataObject = 91;
+inline constexpr int kErrorUnreadableValue = 380;
+
+} // namespace Desk

@@ -1,0 +1,396 @@
+#include "desk/frmCheckInVisitor.h"
+
+#include "desk/DeskSupport.h"
+#include "reports/ReportCommands.h"
+#include "shell/modGlobal.h"
+#include "shell/modMain.h"
+
+#include "core/Clock.h"
+#include "core/Formats.h"
+#include "core/JetDate.h"
+#include "core/Prompt.h"
+#include "widgets/BusyCursor.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Field {
+    int box; // index of txtBox, or -1 for the pickers and the reason box
+    const char* caption;
+    int maxLength; // 0 for controls that are not text boxes
+};
+
+// The entries in the order of entry (the tab order), with their labels and hard length limits.
+constexpr Field kFields[] = {
+    {0, " Company Name", 70},
+    {1, " * First Name", 35},
+    {2, " Middle Name / Initial", 35},
+    {3, " * Last Name", 35},
+    {4, " Address", 35},
+    {5, " Address", 35},
+    {6, " * City", 35},
+    {7, " * State / Province", 35},
+    {8, " Postal (ZIP) Code", 25},
+    {9, " Country", 35},
+    {10, " Telephone", 25},
+    {11, " E-Mail Address", 45},
+    {12, " Miles Traveled  (1-Way)", 6},
+    {-1, " * Reason For Visit", 0}, // cboBox
+    {13, " * Visiting (Person / Dept)", 35},
+    {-2, " * Time Checked In", 0}, // timBox
+    {-3, " * Date Checked In", 0}, // datBox
+    {14, " Badge Number", 25},
+};
+
+constexpr int kTextBoxes = 15;
+constexpr int kMilesBox = 12;
+
+QTime NowToTheSecond() {
+    const QTime now = tb::Clock::now().time();
+    return QTime(now.hour(), now.minute(), now.second());
+}
+
+} // namespace
+
+frmCheckInVisitor::frmCheckInVisitor(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmCheckInVisitor"));
+    buildControls();
+    Form_Load();
+}
+
+frmCheckInVisitor::~frmCheckInVisitor() = default;
+
+QStringList frmCheckInVisitor::reasons() {
+    return {QStringLiteral("Delivery"),       QStringLiteral("Event"),      QStringLiteral("Maintenance"),
+            QStringLiteral("Meeting"),        QStringLiteral("Opening"),    QStringLiteral("Party"),
+            QStringLiteral("Personal Visit"), QStringLiteral("Pick Up"),    QStringLiteral("Promotional"),
+            QStringLiteral("Review"),         QStringLiteral("Sales Call"), QStringLiteral("Service Call"),
+            QStringLiteral("Tour"),           QStringLiteral("Other")};
+}
+
+void frmCheckInVisitor::buildControls() {
+    auto* outer = new QVBoxLayout(this);
+    // Fixed single border: the window keeps the size its controls need.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    lblHeader = new QLabel(this);
+    lblHeader->setObjectName(QStringLiteral("lblHeader"));
+    QFont headerFont = lblHeader->font();
+    headerFont.setPointSizeF(headerFont.pointSizeF() * 1.8);
+    headerFont.setBold(true);
+    lblHeader->setFont(headerFont);
+    lblHeader->setAlignment(Qt::AlignCenter);
+    outer->addWidget(lblHeader);
+
+    auto* banner = new QLabel(QStringLiteral("Check  In  New  Visitor"), this);
+    banner->setObjectName(QStringLiteral("Label1"));
+    QFont bannerFont = banner->font();
+    bannerFont.setBold(true);
+    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.3);
+    banner->setFont(bannerFont);
+    banner->setAlignment(Qt::AlignCenter);
+    outer->addWidget(banner);
+
+    auto* legend = new QHBoxLayout;
+    auto* star = new QLabel(QStringLiteral(" * "), this);
+    star->setObjectName(QStringLiteral("lblLegendMark"));
+    auto* required = new QLabel(QStringLiteral(" Required"), this);
+    required->setObjectName(QStringLiteral("lblLegendText"));
+    legend->addStretch();
+    legend->addWidget(star);
+    legend->addWidget(required);
+    outer->addLayout(legend);
+
+    for (int i = 0; i < kTextBoxes; ++i) {
+        auto* box = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("txtBox%1").arg(i));
+        box->installEventFilter(this);
+        txtBox.push_back(box);
+    }
+    cboBox = new QComboBox(this);
+    cboBox->setObjectName(QStringLiteral("cboBox"));
+    cboBox->setEditable(true);
+    cboBox->setInsertPolicy(QComboBox::NoInsert);
+    cboBox->addItems(reasons());
+    timBox = new QTimeEdit(this);
+    timBox->setObjectName(QStringLiteral("timBox"));
+    timBox->setDisplayFormat(QStringLiteral("hh:mm:ss AP"));
+    datBox = new QDateEdit(this);
+    datBox->setObjectName(QStringLiteral("datBox"));
+    datBox->setDisplayFormat(tb::Formats::shortDatePattern());
+    datBox->setCalendarPopup(true);
+    Desk::TabLeavesPicker(datBox);
+    Desk::TabLeavesPicker(timBox);
+
+    auto* grid = new QGridLayout;
+    int row = 0;
+    QList<QWidget*> order;
+    for (const Field& field : kFields) {
+        QWidget* control = nullptr;
+        if (field.box >= 0) {
+            QLineEdit* box = txtBox[field.box];
+            box->setMaxLength(field.maxLength);
+            box->setMinimumWidth(field.maxLength >= 45 ? 360 : 260);
+            if (field.box == kMilesBox) {
+                box->setAlignment(Qt::AlignCenter);
+                box->setMinimumWidth(0);
+                box->setMaximumWidth(90);
+            }
+            control = box;
+        } else if (field.box == -1) {
+            control = cboBox;
+        } else if (field.box == -2) {
+            control = timBox;
+        } else {
+            control = datBox;
+        }
+        auto* label = new QLabel(QString::fromLatin1(field.caption), this);
+        label->setObjectName(QStringLiteral("lblField%1").arg(row));
+        label->setBuddy(control);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(control, row, 1, Qt::AlignLeft);
+        order.push_back(control);
+        ++row;
+    }
+    outer->addLayout(grid);
+
+    cmdSave = new QPushButton(QStringLiteral("&Save"), this);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdSave->setToolTip(QStringLiteral(" Saves information and marks visitor as Checked In"));
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setToolTip(QStringLiteral(" Clears all fields and resets the form "));
+    cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdSave);
+    buttons->addWidget(cmdCancel);
+    buttons->addWidget(cmdExit);
+    outer->addLayout(buttons);
+    order << cmdSave << cmdCancel << cmdExit;
+
+    for (int i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    connect(cmdSave, &QPushButton::clicked, this, &frmCheckInVisitor::cmdSave_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmCheckInVisitor::cmdCancel_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &frmCheckInVisitor::cmdExit_Click);
+}
+
+void frmCheckInVisitor::Form_Load() {
+    tb::BusyCursor busy;
+    Desk::SetUpWindow(this);
+    lblHeader->setText(strCompany);
+    NewVisitObject();
+    cboBox->setCurrentIndex(0);
+    datBox->setDate(tb::Clock::today());
+    timBox->setTime(NowToTheSecond());
+}
+
+bool frmCheckInVisitor::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange)
+        Desk::FixChildWindowFrame(this);
+    return QWidget::event(event);
+}
+
+void frmCheckInVisitor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        txtBox[0]->setFocus();
+    }
+}
+
+bool frmCheckInVisitor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return QWidget::eventFilter(watched, event);
+    const int index = txtBox.indexOf(static_cast<QLineEdit*>(watched));
+    if (index < 0)
+        return QWidget::eventFilter(watched, event);
+    // Enter moves on to the next entry and is swallowed: no character, no beep.
+    QWidget* next = nullptr;
+    if (index <= 11)
+        next = txtBox[index + 1];
+    else if (index == kMilesBox)
+        next = cboBox;
+    else if (index == 13)
+        next = timBox;
+    else
+        next = cmdSave;
+    next->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void frmCheckInVisitor::ShowInvalid(const QString& message, QWidget* focus) {
+    tb::PromptOk(message, tb::PromptIcon::Exclamation, tb::kProgramTitle);
+    focus->setFocus(Qt::OtherFocusReason);
+}
+
+bool frmCheckInVisitor::ValidateCheckIn() {
+    struct Required {
+        QWidget* control;
+        QString text;
+        const char* message;
+    };
+    // The reason box is no text box and is not trimmed, but a reason of blanks alone is no reason.
+    const Required required[] = {
+        {txtBox[1], txtBox[1]->text(), "Enter visitor's First Name "},
+        {txtBox[3], txtBox[3]->text(), "Enter visitor's Last Name "},
+        {txtBox[6], txtBox[6]->text(), "Enter visitor's City Name "},
+        {txtBox[7], txtBox[7]->text(), "Enter visitor's State or Province Name "},
+        {cboBox, cboBox->currentText().trimmed(), "Select or enter reason for this visit "},
+        {txtBox[13], txtBox[13]->text(), "Enter person or department being visited "},
+    };
+    for (const Required& entry : required) {
+        if (entry.text.isEmpty()) {
+            ShowInvalid(QString::fromLatin1(entry.message), entry.control);
+            return false;
+        }
+    }
+    const QTime now = tb::Clock::now().time(); // read once, after the required entries
+    if (timBox->time() > now) {
+        ShowInvalid(QStringLiteral("Check In Time is later than the current time "), timBox);
+        return false;
+    }
+    if (datBox->date() > tb::Clock::today()) {
+        ShowInvalid(QStringLiteral("Check In Date is later than the current date "), datBox);
+        return false;
+    }
+    if (datBox->date() < tb::Clock::today()) {
+        ShowInvalid(QStringLiteral("Check In Date is earlier than the current date "), datBox);
+        return false;
+    }
+    return true;
+}
+
+QString frmCheckInVisitor::NextVisitorID() {
+    qint64 number = 0; // when the largest ID cannot be read at all
+    rsData = objVisit ? objVisit->FetchVisitorID() : nullptr;
+    if (rsData && rsData->isOpen() && !rsData->Eof()) {
+        const QVariant largest = rsData->field(QStringLiteral("NewVisitorID"));
+        if (largest.isNull()) {
+            number = 1;
+        } else {
+            bool ok = false;
+            const qint64 value = largest.toLongLong(&ok);
+            if (ok)
+                number = value != 0 ? value + 1 : 1;
+        }
+    }
+    ReleaseRecordset();
+    return QStringLiteral("V-") + QString::number(number);
+}
+
+void frmCheckInVisitor::cmdSave_Click() {
+    // Answers and the profile preview let window events run; a second click meanwhile must not start a
+    // second save of the same visitor.
+    if (m_saving)
+        return;
+    m_saving = true;
+    QPointer<frmCheckInVisitor> self(this);
+    auto done = qScopeGuard([&] {
+        if (self)
+            m_saving = false;
+    });
+
+    TrimTextBoxes(this);
+    if (!ValidateCheckIn())
+        return;
+
+    tb::BusyCursor busy;
+    QStringList strText;
+    strText.reserve(17);
+    strText << txtBox[0]->text() << txtBox[1]->text() << txtBox[2]->text() << txtBox[3]->text().toUpper()
+            << txtBox[4]->text() << txtBox[5]->text() << txtBox[6]->text() << txtBox[7]->text().toUpper()
+            << txtBox[8]->text().toUpper() << txtBox[9]->text().toUpper() << txtBox[10]->text()
+            << txtBox[11]->text().toLower() << cboBox->currentText() << txtBox[13]->text()
+            << txtBox[14]->text().toUpper();
+    strText << strText[3] + QStringLiteral(", ") + strText[1] + QLatin1Char(' ') + strText[2];
+
+    if (!objVisit) {
+        busy.release();
+        Desk::ShowUnexpectedError(Desk::kErrorNoDataObject, QStringLiteral("The data object is missing"));
+        return;
+    }
+    strText << NextVisitorID();
+
+    const Desk::MilesResult miles = Desk::MilesValue(txtBox[kMilesBox]->text());
+    if (miles.errorCode != 0) {
+        busy.release();
+        Desk::ShowUnexpectedError(miles.errorCode, miles.description);
+        return;
+    }
+    const QDate date = datBox->date();
+    const QTime time = timBox->time();
+    if (!date.isValid() || !time.isValid()) {
+        busy.release();
+        Desk::ShowUnexpectedError(Desk::kErrorUnreadableValue,
+                                  QStringLiteral("The date or time checked in cannot be read"));
+        return;
+    }
+
+    if (!objVisit->CheckInVisitor(strText, miles.value, tb::JetDate::dateOnly(date),
+                                  tb::JetDate::timeOnly(time))) {
+        busy.release();
+        // The entries stay as they are, so the clerk can try again.
+        tb::PromptOk(QStringLiteral("Visitor was NOT Checked In! "), tb::PromptIcon::Critical,
+                     QStringLiteral(" ERROR"));
+        return;
+    }
+
+    busy.release();
+    const QString visitorId = strText[16];
+    const QString question = strText[15].trimmed() + QStringLiteral(" is now Checked In! \r\n\r\n") +
+                             QStringLiteral("Do you want to check in another Visitor? ");
+    const tb::PromptAnswer another =
+        tb::Prompt(question, tb::PromptButtons::YesNo, tb::PromptIcon::Question,
+                   QStringLiteral("Record Saved Successfully"), tb::PromptAnswer::No);
+    if (!self)
+        return;
+    if (another == tb::PromptAnswer::Yes) {
+        ClearForm();
+        QCoreApplication::processEvents();
+        ReportCommands::PrintVisitorProfile(ReportCommands::Profile::CheckedIn, visitorId);
+    } else {
+        ReportCommands::PrintVisitorProfile(ReportCommands::Profile::CheckedIn, visitorId);
+        if (self)
+            CloseForm(this);
+    }
+}
+
+void frmCheckInVisitor::ClearForm() {
+    for (QLineEdit* box : txtBox)
+        box->clear();
+    datBox->setDate(tb::Clock::today());
+    timBox->setTime(NowToTheSecond());
+    cboBox->setCurrentIndex(0);
+    cboBox->setEditText(cboBox->itemText(0)); // a typed reason is replaced too
+    txtBox[0]->setFocus(Qt::OtherFocusReason);
+}
+
+void frmCheckInVisitor::cmdCancel_Click() {
+    ClearForm();
+}
+
+void frmCheckInVisitor::cmdExit_Click() {
+    CloseForm(this);
+}

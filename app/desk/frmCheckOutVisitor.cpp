@@ -1,0 +1,269 @@
+#include "desk/frmCheckOutVisitor.h"
+
+#include "desk/DeskSupport.h"
+#include "desk/VisitorPickList.h"
+#include "reports/ReportCommands.h"
+#include "shell/modGlobal.h"
+#include "shell/modMain.h"
+
+#include "core/Clock.h"
+#include "core/Formats.h"
+#include "core/JetDate.h"
+#include "core/Prompt.h"
+#include "widgets/BusyCursor.h"
+
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Heading {
+    const char* name;
+    const char* text;
+};
+// Headings over lblData0 .. lblData3, in the order the pick list fills them.
+constexpr Heading kHeadings[] = {
+    {"Label6", "Badge Number"},
+    {"Label4", "Visitor Name"},
+    {"Label2", "Date In"},
+    {"Label15", "Time In"},
+};
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QTime NowToTheSecond() {
+    const QTime now = tb::Clock::now().time();
+    return QTime(now.hour(), now.minute(), now.second());
+}
+
+} // namespace
+
+frmCheckOutVisitor::frmCheckOutVisitor(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmCheckOutVisitor"));
+    buildControls();
+    Form_Load();
+}
+
+frmCheckOutVisitor::~frmCheckOutVisitor() = default;
+
+void frmCheckOutVisitor::buildControls() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    lblheader = MakeLabel(this, QStringLiteral("lblheader"), QString());
+    QFont headerFont = lblheader->font();
+    headerFont.setPointSizeF(headerFont.pointSizeF() * 1.8);
+    headerFont.setBold(true);
+    lblheader->setFont(headerFont);
+    lblheader->setAlignment(Qt::AlignCenter);
+    outer->addWidget(lblheader);
+
+    QLabel* banner = MakeLabel(this, QStringLiteral("Label1"), QStringLiteral("Check  Out  Visitors"));
+    QFont bannerFont = banner->font();
+    bannerFont.setBold(true);
+    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.3);
+    banner->setFont(bannerFont);
+    banner->setAlignment(Qt::AlignCenter);
+    outer->addWidget(banner);
+
+    // The value labels exist before the list, which is handed them to fill.
+    auto* picked = new QGridLayout;
+    for (int i = 0; i < int(std::size(kHeadings)); ++i) {
+        picked->addWidget(
+            MakeLabel(this, QString::fromLatin1(kHeadings[i].name), QString::fromLatin1(kHeadings[i].text)),
+            0, i);
+        QLabel* value = MakeLabel(this, QStringLiteral("lblData%1").arg(i), QString());
+        value->setFrameShape(QFrame::Panel);
+        value->setFrameShadow(QFrame::Sunken);
+        value->setMinimumWidth(i == 1 ? 240 : 110);
+        value->setTextInteractionFlags(Qt::NoTextInteraction);
+        picked->addWidget(value, 1, i);
+        lblData.push_back(value);
+    }
+    lblID = MakeLabel(this, QStringLiteral("lblID"), QString());
+    lblID->setVisible(false);
+
+    lvVisitors = new VisitorPickList(PickListKind::CheckOut, lblData, lblID, this);
+    lvVisitors->setMinimumSize(760, 300);
+    outer->addWidget(lvVisitors);
+    outer->addLayout(picked);
+
+    datBox = new QDateEdit(this);
+    datBox->setObjectName(QStringLiteral("datBox"));
+    datBox->setDisplayFormat(tb::Formats::shortDatePattern());
+    datBox->setCalendarPopup(true);
+    timBox = new QTimeEdit(this);
+    timBox->setObjectName(QStringLiteral("timBox"));
+    timBox->setDisplayFormat(QStringLiteral("hh:mm:ss AP"));
+    Desk::TabLeavesPicker(datBox);
+    Desk::TabLeavesPicker(timBox);
+    auto* pickers = new QGridLayout;
+    pickers->addWidget(MakeLabel(this, QStringLiteral("Label13"), QStringLiteral("Date Out")), 0, 0);
+    pickers->addWidget(datBox, 1, 0);
+    pickers->addWidget(MakeLabel(this, QStringLiteral("Label12"), QStringLiteral("Time Out")), 0, 1);
+    pickers->addWidget(timBox, 1, 1);
+    pickers->setColumnStretch(2, 1);
+
+    cmdCheckOut = new QPushButton(QStringLiteral("&OK"), this);
+    cmdCheckOut->setObjectName(QStringLiteral("cmdCheckOut"));
+    cmdCheckOut->setToolTip(QStringLiteral(" Saves information and marks visitor as Checked Out "));
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setToolTip(QStringLiteral(" Clears all fields and resets the form "));
+    cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    pickers->addWidget(cmdCheckOut, 1, 3);
+    pickers->addWidget(cmdCancel, 1, 4);
+    pickers->addWidget(cmdExit, 1, 5);
+    outer->addLayout(pickers);
+
+    setTabOrder(lvVisitors, datBox);
+    setTabOrder(datBox, timBox);
+    setTabOrder(timBox, cmdCheckOut);
+    setTabOrder(cmdCheckOut, cmdCancel);
+    setTabOrder(cmdCancel, cmdExit);
+
+    connect(cmdCheckOut, &QPushButton::clicked, this, &frmCheckOutVisitor::cmdCheckOut_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmCheckOutVisitor::cmdCancel_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &frmCheckOutVisitor::cmdExit_Click);
+}
+
+void frmCheckOutVisitor::Form_Load() {
+    tb::BusyCursor busy;
+    Desk::SetUpWindow(this);
+    lblheader->setText(strCompany);
+    NewVisitObject();
+    datBox->setDate(tb::Clock::today());
+    timBox->setTime(NowToTheSecond());
+    lvVisitors->FillVisitorList();
+}
+
+bool frmCheckOutVisitor::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange)
+        Desk::FixChildWindowFrame(this);
+    return QWidget::event(event);
+}
+
+void frmCheckOutVisitor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        lvVisitors->setFocus();
+    }
+}
+
+void frmCheckOutVisitor::ShowInvalid(const QString& message, QWidget* focus) {
+    tb::PromptOk(message, tb::PromptIcon::Exclamation, tb::kProgramTitle);
+    focus->setFocus(Qt::OtherFocusReason);
+}
+
+bool frmCheckOutVisitor::ValidateCheckOut() {
+    // The messages speak of "Check In" on this form too; they are the ones the desk knows.
+    if (timBox->time() > tb::Clock::now().time()) {
+        ShowInvalid(QStringLiteral("Check In Time is later than the current time "), timBox);
+        return false;
+    }
+    if (datBox->date() > tb::Clock::today()) {
+        ShowInvalid(QStringLiteral("Check In Date is later than the current date "), datBox);
+        return false;
+    }
+    if (datBox->date() < tb::Clock::today()) {
+        ShowInvalid(QStringLiteral("Check In Date is earlier than the current date "), datBox);
+        return false;
+    }
+    return true;
+}
+
+void frmCheckOutVisitor::cmdCheckOut_Click() {
+    if (m_busy)
+        return;
+    m_busy = true;
+    QPointer<frmCheckOutVisitor> self(this);
+    auto done = qScopeGuard([&] {
+        if (self)
+            m_busy = false;
+    });
+
+    // With nothing picked the update would match no row and still report success: refuse it instead.
+    if (lblID->text().isEmpty()) {
+        ShowInvalid(QStringLiteral("Select the visitor to check out from the list. "), lvVisitors);
+        return;
+    }
+    if (!ValidateCheckOut())
+        return;
+
+    tb::BusyCursor busy;
+    const QString visitorId = lblID->text();
+    const QString name = lblData[1]->text();
+    const QTime time = timBox->time();
+    const QDate date = datBox->date();
+    if (!time.isValid() || !date.isValid()) {
+        busy.release();
+        Desk::ShowUnexpectedError(Desk::kErrorUnreadableValue,
+                                  QStringLiteral("The date or time checked out cannot be read"));
+        return;
+    }
+    if (!objVisit) {
+        busy.release();
+        Desk::ShowUnexpectedError(Desk::kErrorNoDataObject, QStringLiteral("The data object is missing"));
+        return;
+    }
+    if (!objVisit->CheckOutVisitor(visitorId, tb::JetDate::timeOnly(time), tb::JetDate::dateOnly(date))) {
+        busy.release();
+        // The pick, the pickers and the list stay, so the clerk can try again.
+        tb::PromptOk(QStringLiteral("Visitor was NOT Checked Out! "), tb::PromptIcon::Critical,
+                     QStringLiteral(" ERROR"));
+        return;
+    }
+
+    busy.release();
+    const QString question = name + QStringLiteral(" is now Checked Out! \r\n\r\n") +
+                             QStringLiteral("Do you want to check out another Visitor? ");
+    const tb::PromptAnswer another =
+        tb::Prompt(question, tb::PromptButtons::YesNo, tb::PromptIcon::Question,
+                   QStringLiteral("Record Updated Successfully"), tb::PromptAnswer::No);
+    if (!self)
+        return;
+    if (another == tb::PromptAnswer::Yes) {
+        ClearForm();
+        lvVisitors->FillVisitorList(); // the visit just checked out is no longer listed
+        QCoreApplication::processEvents();
+        ReportCommands::PrintVisitorProfile(ReportCommands::Profile::CheckedOut, visitorId);
+    } else {
+        QCoreApplication::processEvents();
+        ReportCommands::PrintVisitorProfile(ReportCommands::Profile::CheckedOut, visitorId);
+        if (self)
+            CloseForm(this);
+    }
+}
+
+void frmCheckOutVisitor::ClearForm() {
+    for (QLabel* label : lblData)
+        label->clear();
+    lblID->clear();
+    datBox->setDate(tb::Clock::today());
+    timBox->setTime(NowToTheSecond());
+    lvVisitors->setFocus(Qt::OtherFocusReason);
+}
+
+void frmCheckOutVisitor::cmdCancel_Click() {
+    ClearForm();
+}
+
+void frmCheckOutVisitor::cmdExit_Click() {
+    CloseForm(this);
+}
