@@ -2,19 +2,19 @@
 
 #include "shell/frmMain.h"
 
+#include "desk/frmCheckInVisitor.h"
+#include "desk/frmCheckOutVisitor.h"
 #include "maintenance/frmDeleteVisitors.h"
 #include "profile/frmUpdateConfig.h"
 
 namespace ChildWindows {
 
 void ShowCheckIn(frmMain* main) {
-    // PENDING: the check-in form joins here when app/desk has it.
-    (void)main;
+    main->showChildWindow<frmCheckInVisitor>();
 }
 
 void ShowCheckOut(frmMain* main) {
-    // PENDING: the check-out form joins here when app/desk has it.
-    (void)main;
+    main->showChildWindow<frmCheckOutVisitor>();
 }
 
 void ShowUpdateConfig(frmMain* main) {

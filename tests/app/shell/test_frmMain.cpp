@@ -330,6 +330,29 @@ TEST_F(MainWindowTest, PurgeIsRefusedWhileNoVisitHasBeenCheckedOut) {
     EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
 }
 
+// The real working windows behind the menu: one each, brought to the front by a second command.
+TEST_F(MainWindowTest, MenuCommandsOpenEachRealWorkingWindowOnce) {
+    // Every text of a visit is its own identifier, so whichever element the identifier is, it is unique.
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_TRUE(objVisit->CheckInVisitor(QStringList(17, QStringLiteral("V-1")), 3, now, now));
+    ASSERT_TRUE(objVisit->CheckOutVisitor(QStringLiteral("V-1"), now, now));
+    ASSERT_TRUE(objVisit->CheckInVisitor(QStringList(17, QStringLiteral("V-2")), 3, now, now));
+
+    const char* items[] = {"mnuFileAddVisitor", "mnuFileCheckOutVisitor", "mnuUtilitiesUpdateConfig",
+                           "mnuUtilitiesDeleteVisitorRecords"};
+    const char* forms[] = {"frmCheckInVisitor", "frmCheckOutVisitor", "frmUpdateConfig", "frmDeleteVisitors"};
+    for (int i = 0; i < 4; ++i) {
+        action(items[i])->trigger();
+        action(items[i])->trigger();
+        ASSERT_EQ(main->mdiArea()->subWindowList().size(), i + 1) << items[i];
+        QMdiSubWindow* active = main->mdiArea()->activeSubWindow();
+        ASSERT_NE(active, nullptr);
+        EXPECT_STREQ(active->widget()->metaObject()->className(), forms[i]);
+        EXPECT_EQ(tb::BusyCursor::depth(), 0);
+    }
+    EXPECT_EQ(prompt.count(), 0);
+}
+
 TEST_F(MainWindowTest, RefusalShowsARealMessageBox) {
     tb::MessageBoxPrompt boxes;
     tb::setPromptService(&boxes);
