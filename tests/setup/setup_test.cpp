@@ -141,7 +141,7 @@ TEST(SchemaStatements, CheckedOutDefaultsToNo) {
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->field("CheckedOut").toString(), "NO");
     EXPECT_TRUE(rs->field("CheckOutDate").isNull());
-    EXPECT_EQ(ProgramFolderSetup::SchemaStatements().size(), 5);
+    EXPECT_EQ(ProgramFolderSetup::SchemaStatements().size(), 6);
 }
 
 class LayDownTest : public ::testing::Test {

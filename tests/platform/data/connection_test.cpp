@@ -14,6 +14,11 @@
 
 #include <functional>
 
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 using tb::Connection;
 using tb::JetDate::naive;
 
@@ -207,6 +212,7 @@ TEST_F(ConnectionTest, NowComparesWithStoredDates) {
         if (k.selected)
             want << k.id;
     }
+    got.sort(); // the statement asks for no order
     EXPECT_EQ(got, want);
 
     clock.advance(24 * 3600 * 1000); // a day later every dated visit counts

@@ -1,0 +1,95 @@
+#include "data_visits.h"
+
+#include "data/Connection.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+// Reading the whole register the way the lists do: one connection, one transaction, one statement, a
+// detached record set. Compared with stepping the same statement with the bare engine, which is the
+// floor any record set must stand on.
+
+namespace {
+
+constexpr int kRows = 1000000;
+
+TempProgramFolder* g_folder = nullptr;
+
+void loadWith(benchmark::State& state, const char* sql) {
+    std::size_t bytes = 0;
+    int count = 0;
+    for (auto _ : state) {
+        tb::Connection connection(connectionString(*g_folder));
+        connection.Open();
+        connection.BeginTrans();
+        auto rs = connection.Execute(QString::fromLatin1(sql));
+        connection.CommitTrans();
+        connection.Close();
+        if (!rs) {
+            state.SkipWithError("the read failed");
+            return;
+        }
+        count = rs->RecordCount();
+        bytes = rs->memoryBytes();
+        benchmark::DoNotOptimize(rs->value(count / 2, 5));
+    }
+    state.counters["rows"] = count;
+    state.counters["set_MiB"] = double(bytes) / (1024.0 * 1024.0);
+    state.counters["peak_MiB"] = peakMiB();
+}
+
+void BM_LoadVisitors(benchmark::State& state) {
+    loadWith(state, "SELECT * FROM tblVisitor ORDER BY FullName;");
+}
+
+void BM_LoadCurrentVisitors(benchmark::State& state) {
+    loadWith(state, "SELECT * FROM tblVisitor WHERE CheckedOut = 'NO' ORDER BY FullName;");
+}
+
+void BM_RefreshFilesCheckedOut(benchmark::State& state) {
+    loadWith(state, "SELECT VisitorID FROM tblVisitor WHERE CheckedOut = 'YES';");
+}
+
+void BM_BareEngineLoop(benchmark::State& state) {
+    long long bytes = 0;
+    for (auto _ : state) {
+        tb::Connection connection(connectionString(*g_folder));
+        connection.Open();
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(connection.handle(), "SELECT * FROM tblVisitor ORDER BY FullName;", -1, &statement,
+                           nullptr);
+        const int columns = sqlite3_column_count(statement);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                sqlite3_column_text(statement, c);
+                bytes += sqlite3_column_bytes(statement, c);
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.counters["peak_MiB"] = peakMiB();
+}
+
+} // namespace
+
+BENCHMARK(BM_BareEngineLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadVisitors)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadCurrentVisitors)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RefreshFilesCheckedOut)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    TempProgramFolder folder;
+    if (!folder.isValid() || !fillVisits(folder, kRows)) {
+        std::fprintf(stderr, "The register of %d visits could not be made.\n", kRows);
+        return 1;
+    }
+    g_folder = &folder;
+    std::fprintf(stderr, "register of %d visits ready; peak so far %.0f MiB\n", kRows, peakMiB());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
