@@ -12,7 +12,11 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
+// A million visits unless TB_BENCH_ROWS asks for another number (for a quick run).
+int rowCount() {
+    const int asked = qEnvironmentVariableIntValue("TB_BENCH_ROWS");
+    return asked > 0 ? asked : 1000000;
+}
 
 TempProgramFolder* g_folder = nullptr;
 
@@ -82,12 +86,13 @@ BENCHMARK(BM_RefreshFilesCheckedOut)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     TempProgramFolder folder;
-    if (!folder.isValid() || !fillVisits(folder, kRows)) {
-        std::fprintf(stderr, "The register of %d visits could not be made.\n", kRows);
+    const int rows = rowCount();
+    if (!folder.isValid() || !fillVisits(folder, rows)) {
+        std::fprintf(stderr, "The register of %d visits could not be made.\n", rows);
         return 1;
     }
     g_folder = &folder;
-    std::fprintf(stderr, "register of %d visits ready; peak so far %.0f MiB\n", kRows, peakMiB());
+    std::fprintf(stderr, "register of %d visits ready; peak so far %.0f MiB\n", rows, peakMiB());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -512,14 +512,23 @@ bool Connection::createDatabase(const QString& file, const QString& password, Db
     // SQLITE_OPEN_EXCLUSIVE is not honoured by the engine, so a file appearing between the test above and
     // this open is caught by the size test below instead.
     int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const bool madeFile = rc == SQLITE_OK && QFileInfo(file).size() == 0;
     auto engineFail = [&](const QString& what) {
         const int code = db ? sqlite3_extended_errcode(db) : rc;
         const QString message = engineMessage(db, code);
         sqlite3_close_v2(db);
+        // A half-made file would pass for an existing database the next time: take it back.
+        if (madeFile)
+            QFile::remove(file);
         return fail(code ? code : SQLITE_ERROR, QStringLiteral("%1 %2: %3").arg(what, file, message));
     };
     if (rc != SQLITE_OK)
         return engineFail(QStringLiteral("The database file cannot be created:"));
+    if (!madeFile) {
+        sqlite3_close_v2(db);
+        return fail(SQLITE_CANTOPEN,
+                    QStringLiteral("The database file %1 exists already and is kept as it is.").arg(file));
+    }
     QByteArray spec = KeyDerivation::rawKeySpec(key, salt);
     rc = sqlite3_key(db, spec.constData(), static_cast<int>(spec.size()));
     spec.fill('\0');
@@ -527,15 +536,14 @@ bool Connection::createDatabase(const QString& file, const QString& password, Db
         return engineFail(QStringLiteral("The key cannot be applied to"));
     if (sqlite3_exec(db, "PRAGMA cipher_page_size = 4096;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return engineFail(QStringLiteral("The page size cannot be set on"));
-    if (QFileInfo(file).size() != 0) {
-        sqlite3_close_v2(db);
-        return fail(SQLITE_CANTOPEN,
-                    QStringLiteral("The database file %1 exists already and is kept as it is.").arg(file));
-    }
     // Writing the schema cookie makes the engine write the first page, with the salt in front.
     if (sqlite3_exec(db, "PRAGMA user_version = 1;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return engineFail(QStringLiteral("The database file cannot be written:"));
-    sqlite3_close_v2(db);
+    if (sqlite3_close(db) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        QFile::remove(file);
+        return fail(SQLITE_IOERR, QStringLiteral("The database file %1 cannot be completed.").arg(file));
+    }
     KeyDerivation::remember(password, salt, key);
     return true;
 }

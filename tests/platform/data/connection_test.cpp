@@ -9,6 +9,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -482,6 +484,50 @@ TEST_F(ConnectionTest, TheFileHoldsNoVisitorInTheClear) {
     EXPECT_FALSE(bytes.contains(name));
     EXPECT_FALSE(bytes.contains("tblVisitor"));
     EXPECT_FALSE(bytes.contains("SQLite format 3"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CreateDatabaseFile, RefusesWhatItMustNotMake) {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("existing.mdb");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    struct Case {
+        const char* name;
+        QString file;
+    };
+    const Case cases[] = {{"Existing", existing},
+                          {"EmptyExisting", dir.filePath("")},
+                          {"NoFolder", dir.filePath("missing/visits.mdb")}};
+    for (const Case& k : cases) {
+        tb::DbError error;
+        EXPECT_FALSE(Connection::createDatabase(k.file, "pw", &error)) << k.name;
+        EXPECT_TRUE(error.isError()) << k.name;
+        EXPECT_FALSE(error.description.isEmpty()) << k.name;
+    }
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "keep me");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing/visits.mdb")));
+}
+
+TEST(CreateDatabaseFile, MakesAFileThatOpensOnlyWithItsPassword) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("new.mdb");
+    tb::DbError error;
+    ASSERT_TRUE(Connection::createDatabase(file, QString::fromUtf8("pässwörd;1"), &error))
+        << error.description.toStdString();
+    Connection right("Data Source=" + file + ";Database Password=\"" + QString::fromUtf8("pässwörd;1") +
+                     "\"");
+    EXPECT_TRUE(right.Open()) << right.lastError().description.toStdString();
+    Connection wrong("Data Source=" + file + ";Database Password=pässwörd");
+    EXPECT_FALSE(wrong.Open());
 }
 
 } // namespace
