@@ -342,7 +342,9 @@ bool Connection::Open() {
 
     const QByteArray path = QFile::encodeName(file);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // A connection belongs to one thread: without the engine's per-call mutex a million-row read saves
+    // tens of millions of lock round trips.
+    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     d->db = db;
     if (rc != SQLITE_OK) {
         d->failFromEngine(rc, QStringLiteral("The database file %1 cannot be opened").arg(file));
