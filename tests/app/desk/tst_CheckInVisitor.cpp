@@ -1,10 +1,12 @@
 #include "DeskTestSupport.h"
 
 #include "desk/frmCheckInVisitor.h"
+#include "reports/ReportCommands.h"
 #include "shell/modMain.h"
 
 #include "core/JetDate.h"
 #include "core/Prompt.h"
+#include "report/PrinterCheck.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/MessageBoxPrompt.h"
 
@@ -12,12 +14,16 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -534,4 +540,39 @@ TEST_F(CheckInTest, RealMessageBoxesShowAndAnswer) {
                                  "want to check in another Visitor? ",
                                  "Tallowbrook|" + kProfileQuestion}));
     EXPECT_EQ(visitCount(), 1);
+}
+
+TEST_F(CheckInTest, ProfileAnsweredYesShowsThePreviewOfTheNewVisit) {
+    // The report engine opens the register relative to the current folder, which start-up sets.
+    QDir::setCurrent(folder.path());
+    tb::report::setPrinterProbe([] { return true; });
+    auto restore = qScopeGuard([] { tb::report::setPrinterProbe(nullptr); });
+    type(validVisitor());
+    prompt.answer(PromptAnswer::Yes); // another visitor: the form stays
+    prompt.answer(PromptAnswer::Yes); // print the profile
+    save();
+    EXPECT_EQ(promptTexts(prompt),
+              (QStringList{"O'BRIEN, Pat is now Checked In! \r\n\r\nDo you want to check in "
+                           "another Visitor? ",
+                           kProfileQuestion}));
+    auto* preview = ReportCommands::OpenPreview(QStringLiteral("rptInProfile"));
+    ASSERT_NE(preview, nullptr);
+    ReportCommands::ReleaseReports();
+    EXPECT_EQ(tb::BusyCursor::depth(), 0);
+}
+
+TEST_F(CheckInTest, InAChildWindowTheFormCannotBeMaximised) {
+    QMdiArea area;
+    delete form.data();
+    form = new frmCheckInVisitor;
+    QMdiSubWindow* window = area.addSubWindow(form);
+    area.show();
+    window->show();
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    const QSize before = form->size();
+    window->resize(window->size() + QSize(200, 200));
+    EXPECT_EQ(form->size(), before);
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdExit")), Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
 }

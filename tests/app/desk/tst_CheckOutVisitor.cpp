@@ -2,19 +2,23 @@
 
 #include "desk/VisitorPickList.h"
 #include "desk/frmCheckOutVisitor.h"
+#include "reports/ReportCommands.h"
 #include "shell/modMain.h"
 
 #include "core/Formats.h"
 #include "core/JetDate.h"
+#include "report/PrinterCheck.h"
 #include "widgets/BusyCursor.h"
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -314,4 +318,29 @@ TEST_F(CheckOutTest, AFailedReadLeavesTheListEmpty) {
     EXPECT_EQ(prompt.count(), 0); // a failed read is silent
     EXPECT_FALSE(rsData);
     EXPECT_EQ(tb::BusyCursor::depth(), 0);
+}
+
+TEST_F(CheckOutTest, ProfileAnsweredYesShowsTheCheckedOutVisitOrThePrinterMessage) {
+    QDir::setCurrent(folder.path());
+    auto restore = qScopeGuard([] { tb::report::setPrinterProbe(nullptr); });
+    open();
+    struct Run {
+        const char* visitorId;
+        bool printer;
+        const char* lastMessage;
+    };
+    const Run runs[] = {{"V-1", true, "Do you want to print a Visitor profile? "},
+                        {"V-3", false, "Make sure your printer is ON and has paper! "}};
+    for (const Run& run : runs) {
+        tb::report::setPrinterProbe([&] { return run.printer; });
+        clickRow(rowOf(QString::fromLatin1(run.visitorId)));
+        prompt.answer(PromptAnswer::Yes); // another visitor
+        prompt.answer(PromptAnswer::Yes); // print the profile
+        QTest::mouseClick(button("cmdCheckOut"), Qt::LeftButton);
+        EXPECT_EQ(promptTexts(prompt).last(), QString::fromLatin1(run.lastMessage));
+        EXPECT_EQ(ReportCommands::OpenPreview(QStringLiteral("rptOutProfile")) != nullptr, run.printer);
+        ReportCommands::ReleaseReports();
+    }
+    ASSERT_TRUE(form);
+    EXPECT_EQ(column(0), (QStringList{"V-2"}));
 }
