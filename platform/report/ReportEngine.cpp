@@ -75,6 +75,20 @@ struct FontCache {
             it = fonts.insert(k, ReportEngine::font(spec));
         return *it;
     }
+    // Lists repeat the same dates, times and reasons on every row: their widths are measured once.
+    qreal widthOf(const FontSpec& spec, const QString& text) {
+        QHash<QString, qreal>& known = widths[key(spec)];
+        const auto it = known.constFind(text);
+        if (it != known.constEnd())
+            return *it;
+        const qreal width = metricsOf(spec).horizontalAdvance(text);
+        if (known.size() > 50000)
+            known.clear();
+        known.insert(text, width);
+        return width;
+    }
+    QHash<int, QHash<QString, qreal>> widths;
+
     const QFontMetricsF& metricsOf(const FontSpec& spec) {
         const int k = key(spec);
         auto it = metrics.find(k);
@@ -198,6 +212,12 @@ QString ReportEngine::fitText(const QString& text, const QFontMetricsF& fm, qrea
             hi = mid - 1;
     }
     return lo == 0 ? QString() : text.left(ends[lo - 1]);
+}
+
+QString ReportEngine::fitCell(const QString& text, const FontSpec& font, qreal width) {
+    if (fontCache().widthOf(font, text) <= width)
+        return text;
+    return fitText(text, fontCache().metricsOf(font), width);
 }
 
 QPageSize ReportEngine::defaultPageSize() {
@@ -340,7 +360,7 @@ std::vector<PlacedItem> ReportEngine::placeItems(const ReportPage& page) const {
             if (isText(item.kind)) {
                 QString text = bandText(item, band);
                 if (!item.wordWrap)
-                    text = fitText(oneLine(text), fontCache().metricsOf(item.font), item.width);
+                    text = fitCell(oneLine(text), item.font, item.width);
                 placed.text = text;
             }
             out.push_back(std::move(placed));
@@ -388,7 +408,7 @@ void ReportEngine::paintPage(QPainter& painter, const ReportPage& page) const {
             continue;
         }
         const QFontMetricsF& fm = cache.metricsOf(item.font);
-        const qreal width = fm.horizontalAdvance(item.text);
+        const qreal width = cache.widthOf(item.font, item.text);
         qreal x = item.rect.left();
         if (item.align == Align::Center)
             x += (item.rect.width() - width) / 2;

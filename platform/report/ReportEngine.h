@@ -85,6 +85,7 @@ public:
 
 private:
     static QString fitText(const QString& text, const QFontMetricsF& metrics, qreal width);
+    static QString fitCell(const QString& text, const FontSpec& font, qreal width);
     void paintPage(QPainter& painter, const ReportPage& page) const;
     QString bandText(const ReportItem& item, const PlacedBand& band) const;
     const tb::Recordset* rowSet(const PlacedBand& band, int* row) const;

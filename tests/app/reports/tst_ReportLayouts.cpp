@@ -7,6 +7,8 @@
 #include "reports/ReportLayouts.h"
 #include "shell/modMain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QRegularExpression>
@@ -31,6 +33,12 @@ Rendered render(Id id, const std::shared_ptr<tb::Recordset>& rows) {
     if (!engine.renderPdf(file, &out.pages))
         return out;
     out.text = ReportFixture::pdfText(file);
+    // To look at the pages: TB_REPORT_PDF_DIR=/some/folder keeps a copy of every rendered report.
+    const QString keep = qEnvironmentVariable("TB_REPORT_PDF_DIR");
+    if (!keep.isEmpty()) {
+        static int serial = 0;
+        QFile::copy(file, QDir(keep).filePath(QStringLiteral("%1-%2.pdf").arg(++serial).arg(ReportLayouts::Name(id))));
+    }
     return out;
 }
 
