@@ -69,8 +69,13 @@ void VisitorListModel::beginRows(int expected) {
     beginResetModel();
     m_filling = true;
     const std::size_t rows = static_cast<std::size_t>(std::max(expected, 0));
-    for (Column& column : m_columns)
-        column.offsets.reserve(rows + 1);
+    // A first guess of the text per cell spares most of the buffers' regrowth; endRows gives back what
+    // was not used.
+    const int guess[kColumns] = {8, 6, 20, 18, 10, 8};
+    for (int c = 0; c < kColumns; ++c) {
+        m_columns[c].offsets.reserve(rows + 1);
+        m_columns[c].text.reserve(static_cast<qsizetype>(rows) * guess[c]);
+    }
     std::size_t tableSize = 1024;
     while (tableSize < rows * 2)
         tableSize *= 2;
@@ -121,22 +126,49 @@ void VisitorListModel::growKeyTable() {
     }
 }
 
+namespace {
+
+// Appends the text as UTF-8; most cells are plain ASCII and need no conversion buffer of their own.
+void appendUtf8(QByteArray& out, const QString& text) {
+    const QChar* chars = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && chars[i].unicode() < 0x80)
+        ++i;
+    if (i == n) {
+        const qsizetype start = out.size();
+        out.resize(start + n);
+        char* dst = out.data() + start;
+        for (qsizetype k = 0; k < n; ++k)
+            dst[k] = static_cast<char>(chars[k].unicode());
+        return;
+    }
+    out.append(text.toUtf8());
+}
+
+} // namespace
+
 bool VisitorListModel::addRow(const QString (&cells)[kColumns]) {
     if (m_rowsAdded == std::numeric_limits<quint32>::max() - 1)
         return false;
-    QByteArray utf8[kColumns];
+    // A UTF-8 cell takes at most three bytes per UTF-16 unit. Offsets are 32-bit: a column of more than
+    // 4 GB of text takes no further row.
     for (int c = 0; c < kColumns; ++c) {
-        utf8[c] = cells[c].toUtf8();
-        // Offsets are 32-bit: a column of more than 4 GB of text takes no further row.
-        if (static_cast<quint64>(m_columns[c].text.size()) + utf8[c].size() >
+        if (static_cast<quint64>(m_columns[c].text.size()) + 3 * static_cast<quint64>(cells[c].size()) >
             std::numeric_limits<quint32>::max())
             return false;
     }
-    if (keyTaken(utf8[0]))
+    Column& keys = m_columns[0];
+    const qsizetype keyStart = keys.text.size();
+    appendUtf8(keys.text, cells[0]);
+    if (keyTaken(QByteArrayView(keys.text.constData() + keyStart, keys.text.size() - keyStart))) {
+        keys.text.truncate(keyStart);
         return false;
-    for (int c = 0; c < kColumns; ++c) {
+    }
+    keys.offsets.push_back(static_cast<quint32>(keys.text.size()));
+    for (int c = 1; c < kColumns; ++c) {
         Column& column = m_columns[c];
-        column.text.append(utf8[c]);
+        appendUtf8(column.text, cells[c]);
         column.offsets.push_back(static_cast<quint32>(column.text.size()));
     }
     rememberKey(m_rowsAdded);
