@@ -8,7 +8,7 @@ namespace tb {
 // fraction being the time of day. A time alone sits on that zero date; a date alone has no fraction.
 //
 // A QDateTime that carries such a value is "naive": its date and time fields are the wall-clock values
-// and its time spec is UTC, so that no daylight-saving rule can move a stored time. Compare the date()
+// and it is marked as UTC, so that no daylight-saving rule can move a stored time. Compare the date()
 // and time() parts with those of Clock::now().
 namespace JetDate {
 

@@ -64,24 +64,24 @@ struct FontCache {
     QHash<int, QFontMetricsF*> metrics;
     ~FontCache() { qDeleteAll(metrics); }
 
-    static int key(const FontSpec& spec) {
-        return int(std::lround(spec.points * 20)) * 2 + (spec.bold ? 1 : 0);
+    static int key(const FontSpec& style) {
+        return int(std::lround(style.points * 20)) * 2 + (style.bold ? 1 : 0);
     }
 
-    const QFont& font(const FontSpec& spec) {
-        const int k = key(spec);
+    const QFont& font(const FontSpec& style) {
+        const int k = key(style);
         auto it = fonts.find(k);
         if (it == fonts.end())
-            it = fonts.insert(k, ReportEngine::font(spec));
+            it = fonts.insert(k, ReportEngine::font(style));
         return *it;
     }
     // Lists repeat the same dates, times and reasons on every row: their widths are measured once.
-    qreal widthOf(const FontSpec& spec, const QString& text) {
-        QHash<QString, qreal>& known = widths[key(spec)];
+    qreal widthOf(const FontSpec& style, const QString& text) {
+        QHash<QString, qreal>& known = widths[key(style)];
         const auto it = known.constFind(text);
         if (it != known.constEnd())
             return *it;
-        const qreal width = metricsOf(spec).horizontalAdvance(text);
+        const qreal width = metricsOf(style).horizontalAdvance(text);
         if (known.size() > 50000)
             known.clear();
         known.insert(text, width);
@@ -89,11 +89,11 @@ struct FontCache {
     }
     QHash<int, QHash<QString, qreal>> widths;
 
-    const QFontMetricsF& metricsOf(const FontSpec& spec) {
-        const int k = key(spec);
+    const QFontMetricsF& metricsOf(const FontSpec& style) {
+        const int k = key(style);
         auto it = metrics.find(k);
         if (it == metrics.end())
-            it = metrics.insert(k, new QFontMetricsF(font(spec)));
+            it = metrics.insert(k, new QFontMetricsF(font(style)));
         return **it;
     }
 };
@@ -180,12 +180,12 @@ ReportEngine::ReportEngine(ReportLayout layout) : m_layout(std::move(layout)) {
     substituteArial();
 }
 
-QFont ReportEngine::font(const FontSpec& spec) {
+QFont ReportEngine::font(const FontSpec& style) {
     substituteArial();
     QFont f(QStringLiteral("Arial"));
     // The engine measures in twips: a point is 20 of them.
-    f.setPixelSize(std::max(1, int(std::lround(spec.points * 20))));
-    f.setBold(spec.bold);
+    f.setPixelSize(std::max(1, int(std::lround(style.points * 20))));
+    f.setBold(style.bold);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     return f;

@@ -78,7 +78,7 @@ public:
     static QPageSize defaultPageSize();
 
     // Arial at the given size; "Arial" is substituted by a metric-compatible face where it is missing.
-    static QFont font(const FontSpec& spec);
+    static QFont font(const FontSpec& style);
 
     // The longest leading part of text (whole characters) no wider than width with the font.
     static QString fitText(const QString& text, const QFont& font, qreal width);
