@@ -132,6 +132,52 @@ int compareCells(const Cell& a, const Cell& b) {
     return 0;
 }
 
+// The engine's NOCASE comparison: bytes with A-Z folded to a-z, up to the shorter length and never past a
+// NUL byte of the first text, then the shorter text first.
+inline unsigned char foldAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+int compareNoCase(const char* a, int na, const char* b, int nb) {
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    int n = std::min(na, nb);
+    while (n > 0 && *x != 0 && foldAscii(*x) == foldAscii(*y)) {
+        ++x;
+        ++y;
+        --n;
+    }
+    const int r = n > 0 ? int(foldAscii(*x)) - int(foldAscii(*y)) : 0;
+    if (r != 0)
+        return r < 0 ? -1 : 1;
+    return na < nb ? -1 : (na > nb ? 1 : 0);
+}
+
+// A sort key: the cell, and its first eight bytes (folded for NoCase, zero after the end or a NUL) packed
+// so that comparing two prefixes as numbers orders them as the whole comparison would wherever they differ.
+struct SortKey {
+    std::uint64_t prefix = 0;
+    Cell cell;
+    std::uint32_t row = 0;
+};
+
+std::uint64_t textPrefix(const Cell& c, bool fold) {
+    std::uint64_t prefix = 0;
+    bool ended = false;
+    for (int i = 0; i < 8; ++i) {
+        unsigned char byte = 0;
+        if (!ended && i < c.bytes) {
+            byte = static_cast<unsigned char>(c.text[i]);
+            if (byte == 0)
+                ended = true;
+            else if (fold)
+                byte = foldAscii(byte);
+        }
+        prefix = (prefix << 8) | byte;
+    }
+    return prefix;
+}
+
 } // namespace
 
 struct Recordset::Impl {
@@ -417,6 +463,52 @@ std::size_t Recordset::memoryBytes() const {
             total += child ? child->memoryBytes() : 0;
     }
     return total;
+}
+
+bool Recordset::sortBy(int column, TextOrder order) {
+    Impl& in = *d;
+    if (!in.open || column < 0 || column >= static_cast<int>(in.names.size()))
+        return false;
+    const bool fold = order == TextOrder::NoCase;
+    const std::size_t n = in.rows.size();
+    std::vector<SortKey> keys(n);
+    for (std::size_t r = 0; r < n; ++r) {
+        SortKey& key = keys[r];
+        key.row = static_cast<std::uint32_t>(r);
+        in.cell(static_cast<int>(r), column, &key.cell);
+        if (key.cell.kind == CellKind::Text)
+            key.prefix = textPrefix(key.cell, fold);
+    }
+    const auto less = [fold](const SortKey& a, const SortKey& b) {
+        const bool texts = a.cell.kind == CellKind::Text && b.cell.kind == CellKind::Text;
+        if (texts && a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        int c;
+        if (texts && fold)
+            c = compareNoCase(a.cell.text, a.cell.bytes, b.cell.text, b.cell.bytes);
+        else
+            c = compareCells(a.cell, b.cell);
+        // Equal values keep the order they were read in.
+        return c != 0 ? c < 0 : a.row < b.row;
+    };
+    // The row number settles every tie, so an unstable sort gives the stable order without a second
+    // buffer of keys.
+    std::sort(keys.begin(), keys.end(), less);
+
+    std::vector<RowRef> rows(n);
+    for (std::size_t i = 0; i < n; ++i)
+        rows[i] = in.rows[keys[i].row];
+    in.rows = std::move(rows);
+    for (auto& perRow : in.chapters) {
+        if (perRow.size() != n)
+            continue; // a chapter list that does not cover every row has no order to follow
+        std::vector<std::unique_ptr<Recordset>> moved(n);
+        for (std::size_t i = 0; i < n; ++i)
+            moved[i] = std::move(perRow[keys[i].row]);
+        perRow = std::move(moved);
+    }
+    in.position = 0;
+    return true;
 }
 
 std::unique_ptr<Recordset> Recordset::groupBy(const Recordset& inner, int column,

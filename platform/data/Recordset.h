@@ -61,6 +61,17 @@ public:
     void addChapter(const QString& name, std::vector<std::unique_ptr<Recordset>> perRow);
     std::size_t memoryBytes() const;
 
+    // How texts compare when rows are ordered: byte by byte in UTF-8 (Binary), or with the 26 ASCII
+    // letters folded to lower case and every other byte as it is (NoCase), as the engine's collations of
+    // the same names do.
+    enum class TextOrder { Binary, NoCase };
+
+    // Orders the rows by one column exactly as the engine's ORDER BY on that column orders them: nulls
+    // first, then numbers by value, then texts; rows with equal values keep their present order (so a set
+    // read in row order comes out as "ORDER BY column, ID"). Rows are not copied: only their references
+    // move. The cursor goes back to the first row. False (and nothing changes) for a column not in the set.
+    bool sortBy(int column, TextOrder order);
+
     // The shaping step: one parent row per distinct value of `column` of `inner` (nulls first, then
     // numbers, then texts in the order of their characters), carrying that column and the chapter
     // `chapterName`: a set with all fields of `inner` and that value's rows in the order of `inner`.
