@@ -23,6 +23,8 @@ const QString kEol = QStringLiteral("\r\n");
 
 constexpr int kCheckInTexts = 17;
 constexpr int kProfileTexts = 11;
+// The page cache of the dated purge, in KiB.
+constexpr int kPurgeCacheKiB = 128 * 1024;
 
 // Failures found by the library itself, before the engine is asked, carry the numbers a desk has always
 // seen for them.
@@ -302,12 +304,28 @@ bool Visit::CheckInVisitor(const QStringList& strText, qint16 intMiles, const QD
     return false;
 }
 
+// Both lists mean "SELECT * ... ORDER BY FullName". The rows are read in their stored order (ID is the
+// row's own key, so that order costs nothing) and put in FullName order in memory, with the column's own
+// NOCASE comparison and equal names in ID order: the same rows in the same order as the engine's sort,
+// but each page of the encrypted file is read and decrypted once, instead of once per row through a
+// name index or into the engine's sorter on top of the list.
+namespace {
+
+std::unique_ptr<tb::Recordset> sortedByName(std::unique_ptr<tb::Recordset> rs) {
+    if (rs)
+        rs->sortBy(rs->fieldIndex(QStringLiteral("FullName")), tb::Recordset::TextOrder::NoCase);
+    return rs;
+}
+
+} // namespace
+
 std::unique_ptr<tb::Recordset> Visit::LoadVisitors() {
-    return d->read(QStringLiteral("SELECT * FROM tblVisitor ORDER BY FullName;"));
+    return sortedByName(d->read(QStringLiteral("SELECT * FROM tblVisitor ORDER BY ID;")));
 }
 
 std::unique_ptr<tb::Recordset> Visit::LoadCurrentVisitors() {
-    return d->read(QStringLiteral("SELECT * FROM tblVisitor WHERE CheckedOut = 'NO' ORDER BY FullName;"));
+    return sortedByName(
+        d->read(QStringLiteral("SELECT * FROM tblVisitor WHERE CheckedOut = 'NO' ORDER BY ID;")));
 }
 
 bool Visit::PurgeVisitors(const QString& strText) {
@@ -404,6 +422,14 @@ std::unique_ptr<tb::Recordset> Visit::RefreshFiles(quint8 bytType) {
     return d->read(QStringLiteral("SELECT VisitorID FROM tblVisitor WHERE ") + condition);
 }
 
+bool Visit::VisitorExists(const QString& visitorId, bool* ok) {
+    const std::unique_ptr<tb::Recordset> rs =
+        d->read(QStringLiteral("SELECT 1 FROM tblVisitor WHERE VisitorID = ? LIMIT 1;"), {visitorId});
+    if (ok)
+        *ok = rs != nullptr;
+    return rs && rs->RecordCount() > 0;
+}
+
 std::unique_ptr<tb::Recordset> Visit::FetchVisitorID() {
     tb::DbError error;
     std::unique_ptr<tb::Recordset> rs;
@@ -448,15 +474,79 @@ int Visit::CountCheckedOutBefore(const QDate& before) {
     return ok ? count : -1;
 }
 
+namespace {
+
+// When at least this share of the register goes, the purge drops the visit table's indexes and makes them
+// again afterwards: one sorted build of what stays costs far less than removing each row from each index
+// in an order that is random for the index.
+constexpr int kRebuildShareDivisor = 5; // a fifth
+
+// Deletes the visits checked out before the cut-off inside the open transaction; the number deleted, or
+// -1 with the error left on the connection. A failure anywhere leaves the rollback to the caller, which
+// undoes the deletion, the dropped indexes and the remade ones together.
+int deleteCheckedOutBefore(tb::Connection& con, const QVariantList& cutOff) {
+    const QString where = QStringLiteral(" FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < ?;");
+    const std::unique_ptr<tb::Recordset> counts =
+        con.Execute(QStringLiteral("SELECT (SELECT COUNT(*)") + where.chopped(1) +
+                        QStringLiteral("), COUNT(*) FROM tblVisitor;"),
+                    cutOff);
+    if (!counts || counts->Eof())
+        return -1;
+    const qint64 going = counts->field(0).toLongLong();
+    const qint64 all = counts->field(1).toLongLong();
+    QStringList remake;
+    if (going > 0 && going * kRebuildShareDivisor >= all) {
+        // The statements that made them, as the file holds them, so an index of an older schema is
+        // remade as it was.
+        const std::unique_ptr<tb::Recordset> indexes =
+            con.Execute(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
+                                       "tbl_name = 'tblVisitor' AND sql IS NOT NULL ORDER BY name;"));
+        if (!indexes)
+            return -1;
+        for (int row = 0; row < indexes->RecordCount(); ++row) {
+            // The name comes from the file's own catalogue and is quoted as an identifier.
+            QString name = indexes->value(row, 0).toString();
+            name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            if (con.ExecuteNonQuery(QStringLiteral("DROP INDEX \"") + name + QStringLiteral("\";")) < 0)
+                return -1;
+            remake << indexes->value(row, 1).toString();
+        }
+    }
+    const int deleted = con.ExecuteNonQuery(QStringLiteral("DELETE") + where, cutOff);
+    if (deleted < 0)
+        return -1;
+    for (const QString& statement : remake) {
+        if (con.ExecuteNonQuery(statement) < 0)
+            return -1;
+    }
+    return deleted;
+}
+
+} // namespace
+
 int Visit::PurgeCheckedOutBefore(const QDate& before) {
     tb::DbError error;
-    int deleted = 0;
     if (!before.isValid()) {
         error = typeMismatch();
-    } else if (d->write(
-                   QStringLiteral("DELETE FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < ?;"),
-                   {tb::JetDate::fromDate(before)}, error, &deleted) == Impl::Outcome::Done) {
-        return deleted;
+    } else if (!d->con) {
+        error = noConnection();
+    } else {
+        tb::Connection& con = *d->con;
+        con.clearErrors();
+        // A larger page cache keeps the pages of what is deleted or rebuilt from being decrypted and
+        // encrypted more than once. Its memory is taken only as pages are read and is given back when the
+        // connection closes.
+        if (con.Open() &&
+            con.ExecuteNonQuery(QStringLiteral("PRAGMA cache_size = -%1;").arg(kPurgeCacheKiB)) >= 0 &&
+            con.BeginTrans()) {
+            const int deleted = deleteCheckedOutBefore(con, {tb::JetDate::fromDate(before)});
+            if (deleted >= 0 && con.CommitTrans()) {
+                con.Close();
+                return deleted;
+            }
+        }
+        error = errorOf(con);
+        d->unwind();
     }
     d->report(QStringLiteral("PurgeCheckedOutBefore"), kInLibrary, error);
     return -1;

@@ -70,6 +70,11 @@ public:
     // tomorrow (3); nullptr for any other type.
     std::unique_ptr<tb::Recordset> RefreshFiles(quint8 bytType);
 
+    // Whether a visit with this VisitorID is in the register: one look-up in the identifier index.
+    // `ok`, when given, says whether the register could be read at all (false: the answer is false and
+    // means nothing).
+    bool VisitorExists(const QString& visitorId, bool* ok = nullptr);
+
     // 13. One row with NewVisitorID, the largest ID (null on an empty table).
     std::unique_ptr<tb::Recordset> FetchVisitorID();
 

@@ -17,10 +17,6 @@ namespace {
 const QString kDatabase = QStringLiteral("mdb/visits.mdb");
 const QStringList kFolders = {QStringLiteral("bin"), QStringLiteral("mdb"), QStringLiteral("images"),
                               QStringLiteral("Help"), QStringLiteral("text")};
-// Every column of a visit but FullName and ID (the row's own key is in every index anyway).
-const QString kVisitColumns = QStringLiteral(
-    "VisitorID, Company, FName, MName, LName, Add1, Add2, City, State, Zip, Country, Phone1, Email, Miles, "
-    "Reason, Badge, Visiting, CheckInDate, CheckInTime, CheckedOut, CheckOutDate, CheckOutTime");
 // The installation material copied with the program, folder by folder.
 const QStringList kMaterialFolders = {QStringLiteral("images"), QStringLiteral("Help"),
                                       QStringLiteral("text")};
@@ -115,14 +111,12 @@ QStringList SchemaStatements() {
                        "CheckedOut TEXT NOT NULL DEFAULT 'NO' CHECK (CheckedOut IN ('NO', 'YES')), "
                        "CheckOutDate DATETIME, CheckOutTime DATETIME)"),
         QStringLiteral("CREATE UNIQUE INDEX idxVisitorVisitorID ON tblVisitor (VisitorID)"),
-        // The whole list ordered by name is read from an index that holds every column: the rows then come
-        // in page order instead of one random table page per row, which on an encrypted file is the
-        // difference between one and ten seconds for a million visits. It doubles the file's size.
-        QStringLiteral("CREATE INDEX idxVisitorFullName ON tblVisitor (FullName, ") + kVisitColumns +
-            QStringLiteral(")"),
-        // The same for the visitors present, holding only their rows.
-        QStringLiteral("CREATE INDEX idxVisitorPresent ON tblVisitor (FullName, ") + kVisitColumns +
-            QStringLiteral(") WHERE CheckedOut = 'NO'"),
+        // No index on FullName: the lists ordered by name read the table in its stored order and sort
+        // in memory, which decrypts each page once; an index on the name would be another copy of every
+        // name to update on each check-in and each purge.
+        // The visitors present are a small share of the register: this partial index finds their rows in
+        // stored order without reading the pages of visits long gone.
+        QStringLiteral("CREATE INDEX idxVisitorPresent ON tblVisitor (CheckedOut) WHERE CheckedOut = 'NO'"),
         // The identifiers of the visits checked out, for the checks before the purge form and the reports
         // open; partial, so it never competes with the index of the visitors present.
         // CheckedOut is in it so that the engine can answer from the index alone.
