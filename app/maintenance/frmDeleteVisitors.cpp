@@ -149,17 +149,8 @@ bool frmDeleteVisitors::StillStored(const QString& visitorId) const {
     if (!objVisit)
         return true;
     bool readable = false;
-    for (quint8 kind : {quint8(1), quint8(2)}) {
-        const std::unique_ptr<tb::Recordset> ids = objVisit->RefreshFiles(kind);
-        if (!ids)
-            continue;
-        readable = true;
-        for (int row = 0; row < ids->RecordCount(); ++row) {
-            if (ids->value(row, 0).toString() == visitorId)
-                return true;
-        }
-    }
-    return !readable;
+    const bool stored = objVisit->VisitorExists(visitorId, &readable);
+    return stored || !readable;
 }
 
 void frmDeleteVisitors::cmdPurge_Click() {
