@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <thread>
+
 namespace tb {
 
 namespace {
@@ -426,6 +428,61 @@ std::unique_ptr<Recordset> Connection::Execute(const QString& sql, const QVarian
     if (!statement)
         return nullptr;
     return d->read(statement.get());
+}
+
+std::unique_ptr<Recordset> Connection::ExecuteParts(const QString& sql, const QList<QVariantList>& parts) {
+    if (!d->requireOpen())
+        return nullptr;
+    if (!inTransaction()) {
+        d->fail(SQLITE_MISUSE, QStringLiteral("A read in parts needs an open transaction."));
+        return nullptr;
+    }
+    if (parts.isEmpty()) {
+        d->fail(SQLITE_MISUSE, QStringLiteral("A read in parts needs at least one list of values."));
+        return nullptr;
+    }
+    // The read lock of this transaction, taken now if no read has taken it yet.
+    if (!d->exec("SELECT count(*) FROM sqlite_master;"))
+        return nullptr;
+
+    struct Helper {
+        std::unique_ptr<Recordset> rows;
+        std::thread thread;
+    };
+    std::vector<Helper> helpers(static_cast<std::size_t>(parts.size() - 1));
+    for (std::size_t i = 0; i < helpers.size(); ++i) {
+        const QVariantList params = parts.at(static_cast<qsizetype>(i + 1));
+        const QString file = d->dataSource;
+        const QString password = d->password;
+        Helper& helper = helpers[i];
+        helper.thread = std::thread([&helper, sql, params, file, password] {
+            Connection other{QString()};
+            other.d->dataSource = file;
+            other.d->password = password;
+            other.d->hasPassword = true;
+            if (!other.Open() || !other.BeginTrans())
+                return;
+            std::unique_ptr<Recordset> rs = other.Execute(sql, params);
+            if (other.CommitTrans())
+                helper.rows = std::move(rs);
+        });
+    }
+    std::unique_ptr<Recordset> result = Execute(sql, parts.first());
+    for (Helper& helper : helpers)
+        helper.thread.join();
+    if (!result)
+        return nullptr;
+    for (std::size_t i = 0; i < helpers.size(); ++i) {
+        std::unique_ptr<Recordset> rows = std::move(helpers[i].rows);
+        if (!rows && !(rows = Execute(sql, parts.at(static_cast<qsizetype>(i + 1)))))
+            return nullptr;
+        if (!result->takeRows(*rows)) {
+            d->fail(SQLITE_ERROR, QStringLiteral("The parts of a read do not have the same fields."));
+            return nullptr;
+        }
+    }
+    result->MoveFirst();
+    return result;
 }
 
 int Connection::ExecuteNonQuery(const QString& sql, const QVariantList& params) {

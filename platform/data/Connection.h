@@ -52,6 +52,15 @@ public:
     // record set; one that does not gives an empty set. nullptr on failure, with the error in lastError().
     std::unique_ptr<Recordset> Execute(const QString& sql, const QVariantList& params = {});
 
+    // Runs one read statement once for each list of values and gives one record set: the rows of the
+    // first run, then of the second, and so on. The first run goes on this connection; each other run on
+    // a connection of its own to the same file, in a thread of its own, so a large read uses more than one
+    // core. It must be called inside a transaction of this connection: its read lock is taken first and
+    // kept to the end, so no write can be committed before every run has begun, and all runs read the
+    // same state of the file. A run whose own connection cannot start (the file busy, say) runs here
+    // instead. nullptr on failure, with the error in lastError().
+    std::unique_ptr<Recordset> ExecuteParts(const QString& sql, const QList<QVariantList>& parts);
+
     // Runs a statement that yields no rows; the number of rows it changed, or -1 on failure.
     int ExecuteNonQuery(const QString& sql, const QVariantList& params = {});
 

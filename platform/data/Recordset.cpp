@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <thread>
 
 namespace tb {
 
@@ -153,29 +154,37 @@ int compareNoCase(const char* a, int na, const char* b, int nb) {
     return na < nb ? -1 : (na > nb ? 1 : 0);
 }
 
-// A sort key: the cell, and its first eight bytes (folded for NoCase, zero after the end or a NUL) packed
-// so that comparing two prefixes as numbers orders them as the whole comparison would wherever they differ.
-struct SortKey {
-    std::uint64_t prefix = 0;
-    Cell cell;
+// A text's sort key: its first 24 bytes (NoCase: folded, and zero from a NUL on, where the comparison
+// stops) packed into three numbers, so that comparing the numbers orders two texts as the whole comparison
+// would wherever they differ. Where they are equal and one text is no longer than the packed bytes, the
+// comparison has seen all it would see and only the lengths are left to compare; the rows' own bytes are
+// read only for equal prefixes of longer texts.
+constexpr int kPackedBytes = 24;
+// From this many texts on, a sort uses two threads.
+constexpr std::size_t kSplitSortRows = 100000;
+
+struct TextKey {
+    std::uint64_t part[3] = {0, 0, 0};
+    const char* text = nullptr;
+    std::uint32_t bytes = 0;
     std::uint32_t row = 0;
 };
 
-std::uint64_t textPrefix(const Cell& c, bool fold) {
-    std::uint64_t prefix = 0;
+void packPrefix(const char* text, int bytes, bool fold, TextKey* key) {
     bool ended = false;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kPackedBytes; ++i) {
         unsigned char byte = 0;
-        if (!ended && i < c.bytes) {
-            byte = static_cast<unsigned char>(c.text[i]);
-            if (byte == 0)
-                ended = true;
-            else if (fold)
-                byte = foldAscii(byte);
+        if (!ended && i < bytes) {
+            byte = static_cast<unsigned char>(text[i]);
+            if (fold) {
+                if (byte == 0)
+                    ended = true;
+                else
+                    byte = foldAscii(byte);
+            }
         }
-        prefix = (prefix << 8) | byte;
+        key->part[i / 8] = (key->part[i / 8] << 8) | byte;
     }
-    return prefix;
 }
 
 } // namespace
@@ -449,6 +458,23 @@ void Recordset::endRow() {
     d->cellsInRow = 0;
 }
 
+bool Recordset::takeRows(Recordset& other) {
+    Impl& from = *other.d;
+    if (&other == this || !d->open || !from.open || from.names != d->names ||
+        from.isDateTime != d->isDateTime || !d->chapters.empty() || !from.chapters.empty())
+        return false;
+    const auto base = static_cast<std::uint32_t>(d->chunks.size());
+    d->rows.reserve(d->rows.size() + from.rows.size());
+    for (const RowRef& ref : from.rows)
+        d->rows.push_back(RowRef{ref.chunk + base, ref.offset});
+    for (Chunk& chunk : from.chunks)
+        d->chunks.push_back(std::move(chunk));
+    from.chunks.clear();
+    from.rows.clear();
+    from.position = 0;
+    return true;
+}
+
 void Recordset::addChapter(const QString& name, std::vector<std::unique_ptr<Recordset>> perRow) {
     d->chapterNames.push_back(name);
     d->chapters.push_back(std::move(perRow));
@@ -471,40 +497,101 @@ bool Recordset::sortBy(int column, TextOrder order) {
         return false;
     const bool fold = order == TextOrder::NoCase;
     const std::size_t n = in.rows.size();
-    std::vector<SortKey> keys(n);
+
+    // Nulls come first and numbers next, each in the order read; texts last. Every group is sorted on its
+    // own, the texts (nearly every row) with compact keys.
+    std::vector<std::uint32_t> nulls;
+    std::vector<std::pair<Cell, std::uint32_t>> numbers;
+    std::vector<TextKey> texts;
+    texts.reserve(n);
     for (std::size_t r = 0; r < n; ++r) {
-        SortKey& key = keys[r];
-        key.row = static_cast<std::uint32_t>(r);
-        in.cell(static_cast<int>(r), column, &key.cell);
-        if (key.cell.kind == CellKind::Text)
-            key.prefix = textPrefix(key.cell, fold);
+        Cell cell;
+        in.cell(static_cast<int>(r), column, &cell);
+        const auto row = static_cast<std::uint32_t>(r);
+        switch (cell.kind) {
+        case CellKind::Null:
+            nulls.push_back(row);
+            break;
+        case CellKind::Integer:
+        case CellKind::Real:
+            numbers.emplace_back(cell, row);
+            break;
+        case CellKind::Text: {
+            TextKey key;
+            packPrefix(cell.text, cell.bytes, fold, &key);
+            key.text = cell.text;
+            key.bytes = static_cast<std::uint32_t>(cell.bytes);
+            key.row = row;
+            texts.push_back(key);
+            break;
+        }
+        }
     }
-    const auto less = [fold](const SortKey& a, const SortKey& b) {
-        const bool texts = a.cell.kind == CellKind::Text && b.cell.kind == CellKind::Text;
-        if (texts && a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        int c;
-        if (texts && fold)
-            c = compareNoCase(a.cell.text, a.cell.bytes, b.cell.text, b.cell.bytes);
-        else
-            c = compareCells(a.cell, b.cell);
-        // Equal values keep the order they were read in.
-        return c != 0 ? c < 0 : a.row < b.row;
-    };
     // The row number settles every tie, so an unstable sort gives the stable order without a second
     // buffer of keys.
-    std::sort(keys.begin(), keys.end(), less);
+    std::sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) {
+        const int c = compareCells(a.first, b.first);
+        return c != 0 ? c < 0 : a.second < b.second;
+    });
+    const auto less = [fold](const TextKey& a, const TextKey& b) {
+        for (int i = 0; i < 3; ++i) {
+            if (a.part[i] != b.part[i])
+                return a.part[i] < b.part[i];
+        }
+        int c;
+        if (std::min(a.bytes, b.bytes) <= std::uint32_t(kPackedBytes)) {
+            c = a.bytes < b.bytes ? -1 : (a.bytes > b.bytes ? 1 : 0);
+        } else if (fold) {
+            c = compareNoCase(a.text, int(a.bytes), b.text, int(b.bytes));
+        } else {
+            const std::uint32_t common = std::min(a.bytes, b.bytes);
+            c = common ? std::memcmp(a.text, b.text, common) : 0;
+            if (c == 0)
+                c = a.bytes < b.bytes ? -1 : (a.bytes > b.bytes ? 1 : 0);
+        }
+        return c != 0 ? c < 0 : a.row < b.row;
+    };
+    // A large set is sorted in two halves at once, then merged; the row numbers keep the result the same
+    // as one sort gives.
+    const auto half = static_cast<std::ptrdiff_t>(texts.size() / 2);
+    const bool split = texts.size() >= kSplitSortRows && std::thread::hardware_concurrency() > 1;
+    if (split) {
+        std::thread second([&] { std::sort(texts.begin() + half, texts.end(), less); });
+        std::sort(texts.begin(), texts.begin() + half, less);
+        second.join();
+    } else {
+        std::sort(texts.begin(), texts.end(), less);
+    }
+
+    std::vector<std::uint32_t> sorted;
+    sorted.reserve(n);
+    sorted.insert(sorted.end(), nulls.begin(), nulls.end());
+    for (const auto& number : numbers)
+        sorted.push_back(number.second);
+    if (split) {
+        auto a = texts.begin(), aEnd = texts.begin() + half, b = aEnd, bEnd = texts.end();
+        while (a != aEnd && b != bEnd)
+            sorted.push_back(less(*b, *a) ? (b++)->row : (a++)->row);
+        for (; a != aEnd; ++a)
+            sorted.push_back(a->row);
+        for (; b != bEnd; ++b)
+            sorted.push_back(b->row);
+    } else {
+        for (const TextKey& key : texts)
+            sorted.push_back(key.row);
+    }
+    std::vector<TextKey>().swap(texts);
 
     std::vector<RowRef> rows(n);
     for (std::size_t i = 0; i < n; ++i)
-        rows[i] = in.rows[keys[i].row];
+        rows[i] = in.rows[sorted[i]];
     in.rows = std::move(rows);
     for (auto& perRow : in.chapters) {
         if (perRow.size() != n)
             continue; // a chapter list that does not cover every row has no order to follow
         std::vector<std::unique_ptr<Recordset>> moved(n);
         for (std::size_t i = 0; i < n; ++i)
-            moved[i] = std::move(perRow[keys[i].row]);
+            moved[i] = std::move(perRow[sorted[i]]);
         perRow = std::move(moved);
     }
     in.position = 0;

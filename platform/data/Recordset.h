@@ -58,6 +58,9 @@ public:
     void addText(const char* utf8, int bytes);
     void addText(const QString& v);
     void endRow();
+    // Moves every row of `other` (same fields, no chapters) to the end of this set without copying them;
+    // false, and nothing moves, when the two sets do not match.
+    bool takeRows(Recordset& other);
     void addChapter(const QString& name, std::vector<std::unique_ptr<Recordset>> perRow);
     std::size_t memoryBytes() const;
 

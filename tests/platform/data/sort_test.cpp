@@ -175,3 +175,124 @@ TEST(SortBy, AColumnNotInTheSetChangesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The engine's NOCASE order written plainly: ASCII letters folded to lower case, byte by byte, then length.
+int plainNoCase(const QByteArray& a, const QByteArray& b) {
+    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+        const auto x = static_cast<unsigned char>(fold(a[i])), y = static_cast<unsigned char>(fold(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// Enough rows for the sort to run in two halves and merge them; names from a few pieces so that many are
+// equal, equal but for case, or equal beyond the packed bytes.
+TEST(SortBy, ALargeSetIsInOrderWithEqualNamesInReadOrder) {
+    const char* const pieces[] = {"a", "B", "b", "_", "É", "Macdonald-Williamson, ", "MACDONALD-WILLIAMSON, ",
+                                  "z"};
+    std::mt19937 random(7);
+    Recordset rs;
+    rs.setFields({"Row", "FullName"}, {false, false});
+    constexpr int kRows = 150000;
+    for (int row = 0; row < kRows; ++row) {
+        QByteArray name;
+        const int length = int(random() % 5);
+        for (int i = 0; i < length; ++i)
+            name += pieces[random() % std::size(pieces)];
+        rs.beginRow();
+        rs.addInteger(row);
+        if (row % 997 == 0)
+            rs.addNull();
+        else
+            rs.addText(name.constData(), int(name.size()));
+        rs.endRow();
+    }
+    ASSERT_TRUE(rs.sortBy(1, Recordset::TextOrder::NoCase));
+    ASSERT_EQ(rs.RecordCount(), kRows);
+    std::vector<bool> seen(kRows, false);
+    int misplaced = 0;
+    for (int row = 0; row < kRows; ++row) {
+        const qint64 original = rs.value(row, 0).toLongLong();
+        seen[std::size_t(original)] = true;
+        if (row == 0)
+            continue;
+        const QVariant a = rs.value(row - 1, 1), b = rs.value(row, 1);
+        const qint64 before = rs.value(row - 1, 0).toLongLong();
+        int c;
+        if (a.isNull() || b.isNull())
+            c = a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+        else
+            c = plainNoCase(a.toString().toUtf8(), b.toString().toUtf8());
+        if (c > 0 || (c == 0 && before > original))
+            ++misplaced;
+    }
+    EXPECT_EQ(misplaced, 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), kRows); // every row once
+}
+
+} // namespace
+
+namespace {
+
+// ---- Reading in parts -------------------------------------------------------------------------------
+
+TEST_F(SortByTest, PartsComeBackInTheOrderOfTheirValuesAsOneSet) {
+    fill(5);
+    const auto whole = con->Execute(QStringLiteral("SELECT * FROM tblVisitor ORDER BY ID"));
+    ASSERT_TRUE(whole);
+    const int n = whole->RecordCount();
+    ASSERT_TRUE(con->BeginTrans());
+    const QString sql = QStringLiteral("SELECT * FROM tblVisitor WHERE ID BETWEEN ? AND ? ORDER BY ID");
+    auto parts = con->ExecuteParts(sql, {{1, 10}, {11, 40}, {41, 41}, {42, n}, {n + 1, n + 5}});
+    ASSERT_TRUE(con->CommitTrans());
+    ASSERT_TRUE(parts) << con->lastError().description.toStdString();
+    EXPECT_EQ(rows(*parts), rows(*whole));
+    EXPECT_EQ(parts->AbsolutePosition(), 0);
+    EXPECT_EQ(parts->fieldCount(), whole->fieldCount());
+}
+
+TEST_F(SortByTest, PartsNeedATransactionAndValidStatements) {
+    fill(6);
+    const QString sql = QStringLiteral("SELECT * FROM tblVisitor WHERE ID BETWEEN ? AND ?");
+    EXPECT_EQ(con->ExecuteParts(sql, {{1, 2}, {3, 4}}), nullptr); // no transaction
+    EXPECT_TRUE(con->lastError().isError());
+    ASSERT_TRUE(con->BeginTrans());
+    EXPECT_EQ(con->ExecuteParts(sql, {}), nullptr);
+    EXPECT_EQ(con->ExecuteParts(QStringLiteral("SELECT * FROM tblNothing WHERE ? < ?"), {{1, 2}, {3, 4}}),
+              nullptr);
+    EXPECT_TRUE(con->lastError().description.contains(QStringLiteral("tblNothing")));
+    EXPECT_EQ(con->ExecuteParts(sql, {{1, 2}, {3}}), nullptr); // a part with too few values
+    EXPECT_TRUE(con->inTransaction());
+    ASSERT_TRUE(con->RollbackTrans());
+}
+
+// While the reading connection holds its transaction, a write from another connection cannot be
+// committed in between the parts: every part reads the state from before the write.
+TEST_F(SortByTest, AWriteWaitingToCommitIsSeenByNoPart) {
+    fill(8);
+    const auto before = con->Execute(QStringLiteral("SELECT * FROM tblVisitor ORDER BY ID"));
+    ASSERT_TRUE(before);
+    Connection writer(QStringLiteral("Data Source=") + folder.databaseFile() +
+                      QStringLiteral(";Database Password=") +
+                      tb::InstallSettings::databasePassword(folder.path()));
+    ASSERT_TRUE(writer.Open());
+    ASSERT_TRUE(con->BeginTrans());
+    ASSERT_TRUE(con->Execute(QStringLiteral("SELECT COUNT(*) FROM tblVisitor")));
+    ASSERT_TRUE(writer.BeginTrans());
+    ASSERT_EQ(writer.ExecuteNonQuery(QStringLiteral("DELETE FROM tblVisitor WHERE ID > 3")),
+              before->RecordCount() - 3);
+    EXPECT_FALSE(writer.CommitTrans()); // refused while the reader holds its lock
+    auto parts =
+        con->ExecuteParts(QStringLiteral("SELECT * FROM tblVisitor WHERE ID BETWEEN ? AND ? ORDER BY ID"),
+                          {{0, 20}, {21, 1000}});
+    ASSERT_TRUE(con->CommitTrans());
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(rows(*parts), rows(*before));
+    writer.RollbackTrans();
+}
+
+} // namespace
