@@ -10,8 +10,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <new>
 
 namespace {
@@ -23,6 +26,10 @@ const QString kEol = QStringLiteral("\r\n");
 
 constexpr int kCheckInTexts = 17;
 constexpr int kProfileTexts = 11;
+// A list of all visits is read in parallel parts of at least this many IDs, one part per core up to this
+// many.
+constexpr qint64 kRowsPerReadPart = 50000;
+constexpr int kMaxReadParts = 4;
 // The page cache of the dated purge, in KiB.
 constexpr int kPurgeCacheKiB = 128 * 1024;
 
@@ -162,6 +169,43 @@ struct Visit::Impl {
         con->BeginTrans();
         std::unique_ptr<tb::Recordset> rs = con->Execute(sql, params);
         con->CommitTrans();
+        unwind();
+        con->clearErrors();
+        return rs;
+    }
+
+    // Every visit in stored order. A large register is read in ranges of ID, one per core, each on its
+    // own connection, all inside this connection's transaction (see Connection::ExecuteParts), so the
+    // parts together are one consistent read. Like read(), it never reports.
+    std::unique_ptr<tb::Recordset> readInParts() {
+        if (!con)
+            return nullptr;
+        std::unique_ptr<tb::Recordset> rs;
+        if (con->Open() && con->BeginTrans()) {
+            const std::unique_ptr<tb::Recordset> bounds =
+                con->Execute(QStringLiteral("SELECT MIN(ID), MAX(ID) FROM tblVisitor;"));
+            if (bounds && !bounds->Eof()) {
+                const qint64 first = bounds->field(0).toLongLong();
+                const qint64 last = bounds->field(1).toLongLong();
+                const qint64 span = last - first + 1;
+                const int cores = std::max(1, std::min(QThread::idealThreadCount(), kMaxReadParts));
+                const qint64 parts = std::clamp<qint64>(span / kRowsPerReadPart, 1, cores);
+                QList<QVariantList> ranges;
+                for (qint64 i = 0; i < parts; ++i) {
+                    // The first range starts below every ID and the last ends above, so no row is missed
+                    // whatever the bounds read.
+                    const QVariant from = i == 0 ? QVariant(std::numeric_limits<qint64>::min())
+                                                 : QVariant(first + span * i / parts);
+                    const QVariant to = i == parts - 1 ? QVariant(std::numeric_limits<qint64>::max())
+                                                       : QVariant(first + span * (i + 1) / parts - 1);
+                    ranges << QVariantList{from, to};
+                }
+                const QString sql =
+                    QStringLiteral("SELECT * FROM tblVisitor WHERE ID BETWEEN ? AND ? ORDER BY ID;");
+                rs = parts > 1 ? con->ExecuteParts(sql, ranges) : con->Execute(sql, ranges.first());
+            }
+            con->CommitTrans();
+        }
         unwind();
         con->clearErrors();
         return rs;
@@ -320,7 +364,7 @@ std::unique_ptr<tb::Recordset> sortedByName(std::unique_ptr<tb::Recordset> rs) {
 } // namespace
 
 std::unique_ptr<tb::Recordset> Visit::LoadVisitors() {
-    return sortedByName(d->read(QStringLiteral("SELECT * FROM tblVisitor ORDER BY ID;")));
+    return sortedByName(d->readInParts());
 }
 
 std::unique_ptr<tb::Recordset> Visit::LoadCurrentVisitors() {
