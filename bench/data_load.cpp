@@ -20,7 +20,9 @@ int rowCount() {
 
 TempProgramFolder* g_folder = nullptr;
 
-void loadWith(benchmark::State& state, const char* sql) {
+// `sortByName`: the rows are read in stored order and put in FullName order in memory, as the library's
+// lists do.
+void loadWith(benchmark::State& state, const char* sql, bool sortByName = false) {
     std::size_t bytes = 0;
     int count = 0;
     for (auto _ : state) {
@@ -34,6 +36,8 @@ void loadWith(benchmark::State& state, const char* sql) {
             state.SkipWithError("the read failed");
             return;
         }
+        if (sortByName)
+            rs->sortBy(rs->fieldIndex(QStringLiteral("FullName")), tb::Recordset::TextOrder::NoCase);
         count = rs->RecordCount();
         bytes = rs->memoryBytes();
         benchmark::DoNotOptimize(rs->value(count / 2, 5));
@@ -44,25 +48,33 @@ void loadWith(benchmark::State& state, const char* sql) {
 }
 
 void BM_LoadVisitors(benchmark::State& state) {
-    loadWith(state, "SELECT * FROM tblVisitor ORDER BY FullName;");
+    loadWith(state, "SELECT * FROM tblVisitor ORDER BY ID;", true);
+}
+
+// The same read without the sort, to tell the two costs apart.
+void BM_LoadStoredOrder(benchmark::State& state) {
+    loadWith(state, "SELECT * FROM tblVisitor ORDER BY ID;");
 }
 
 void BM_LoadCurrentVisitors(benchmark::State& state) {
-    loadWith(state, "SELECT * FROM tblVisitor WHERE CheckedOut = 'NO' ORDER BY FullName;");
+    loadWith(state, "SELECT * FROM tblVisitor WHERE CheckedOut = 'NO' ORDER BY ID;", true);
 }
 
 void BM_RefreshFilesCheckedOut(benchmark::State& state) {
     loadWith(state, "SELECT VisitorID FROM tblVisitor WHERE CheckedOut = 'YES';");
 }
 
+// The bare engine stepping a statement and keeping nothing: "ORDER BY FullName" (arg 0, the engine's own
+// sort) or the table in stored order (arg 1, the least any read of every row costs).
 void BM_BareEngineLoop(benchmark::State& state) {
+    const char* sql = state.range(0) == 0 ? "SELECT * FROM tblVisitor ORDER BY FullName;"
+                                          : "SELECT * FROM tblVisitor ORDER BY ID;";
     long long bytes = 0;
     for (auto _ : state) {
         tb::Connection connection(connectionString(*g_folder));
         connection.Open();
         sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(connection.handle(), "SELECT * FROM tblVisitor ORDER BY FullName;", -1, &statement,
-                           nullptr);
+        sqlite3_prepare_v2(connection.handle(), sql, -1, &statement, nullptr);
         const int columns = sqlite3_column_count(statement);
         while (sqlite3_step(statement) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c) {
@@ -78,8 +90,9 @@ void BM_BareEngineLoop(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_BareEngineLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareEngineLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadVisitors)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadStoredOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadCurrentVisitors)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RefreshFilesCheckedOut)->Unit(benchmark::kMillisecond)->Iterations(3);
 
