@@ -1,5 +1,7 @@
 #include "desk/frmCheckInVisitor.h"
 
+#include "shell/FormParts.h"
+
 #include "desk/DeskSupport.h"
 #include "reports/ReportCommands.h"
 #include "shell/modGlobal.h"
@@ -60,10 +62,7 @@ constexpr Field kFields[] = {
 constexpr int kTextBoxes = 15;
 constexpr int kMilesBox = 12;
 
-QTime NowToTheSecond() {
-    const QTime now = tb::Clock::now().time();
-    return QTime(now.hour(), now.minute(), now.second());
-}
+using FormParts::NowToTheSecond;
 
 } // namespace
 
@@ -88,23 +87,9 @@ void frmCheckInVisitor::buildControls() {
     // Fixed single border: the window keeps the size its controls need.
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
-    lblHeader = new QLabel(this);
-    lblHeader->setObjectName(QStringLiteral("lblHeader"));
-    QFont headerFont = lblHeader->font();
-    headerFont.setPointSizeF(headerFont.pointSizeF() * 1.8);
-    headerFont.setBold(true);
-    lblHeader->setFont(headerFont);
-    lblHeader->setAlignment(Qt::AlignCenter);
+    lblHeader = FormParts::MakeHeaderLabel(this, QStringLiteral("lblHeader"));
     outer->addWidget(lblHeader);
-
-    auto* banner = new QLabel(QStringLiteral("Check  In  New  Visitor"), this);
-    banner->setObjectName(QStringLiteral("Label1"));
-    QFont bannerFont = banner->font();
-    bannerFont.setBold(true);
-    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.3);
-    banner->setFont(bannerFont);
-    banner->setAlignment(Qt::AlignCenter);
-    outer->addWidget(banner);
+    outer->addWidget(FormParts::MakeBanner(this, QStringLiteral("Check  In  New  Visitor"), 1.3));
 
     auto* legend = new QHBoxLayout;
     auto* star = new QLabel(QStringLiteral(" * "), this);

@@ -1,5 +1,7 @@
 #include "desk/frmCheckOutVisitor.h"
 
+#include "shell/FormParts.h"
+
 #include "desk/DeskSupport.h"
 #include "desk/VisitorPickList.h"
 #include "reports/ReportCommands.h"
@@ -27,28 +29,16 @@
 
 namespace {
 
-struct Heading {
-    const char* name;
-    const char* text;
-};
 // Headings over lblData0 .. lblData3, in the order the pick list fills them.
-constexpr Heading kHeadings[] = {
-    {"Label6", "Badge Number"},
-    {"Label4", "Visitor Name"},
-    {"Label2", "Date In"},
-    {"Label15", "Time In"},
+const QList<FormParts::Heading> kHeadings = {
+    {"Label6", "Badge Number", 110},
+    {"Label4", "Visitor Name", 240},
+    {"Label2", "Date In", 110},
+    {"Label15", "Time In", 110},
 };
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
-QTime NowToTheSecond() {
-    const QTime now = tb::Clock::now().time();
-    return QTime(now.hour(), now.minute(), now.second());
-}
+using FormParts::MakeLabel;
+using FormParts::NowToTheSecond;
 
 } // namespace
 
@@ -64,36 +54,13 @@ void frmCheckOutVisitor::buildControls() {
     auto* outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
-    lblheader = MakeLabel(this, QStringLiteral("lblheader"), QString());
-    QFont headerFont = lblheader->font();
-    headerFont.setPointSizeF(headerFont.pointSizeF() * 1.8);
-    headerFont.setBold(true);
-    lblheader->setFont(headerFont);
-    lblheader->setAlignment(Qt::AlignCenter);
+    lblheader = FormParts::MakeHeaderLabel(this, QStringLiteral("lblheader"));
     outer->addWidget(lblheader);
-
-    QLabel* banner = MakeLabel(this, QStringLiteral("Label1"), QStringLiteral("Check  Out  Visitors"));
-    QFont bannerFont = banner->font();
-    bannerFont.setBold(true);
-    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.3);
-    banner->setFont(bannerFont);
-    banner->setAlignment(Qt::AlignCenter);
-    outer->addWidget(banner);
+    outer->addWidget(FormParts::MakeBanner(this, QStringLiteral("Check  Out  Visitors"), 1.3));
 
     // The value labels exist before the list, which is handed them to fill.
     auto* picked = new QGridLayout;
-    for (int i = 0; i < int(std::size(kHeadings)); ++i) {
-        picked->addWidget(
-            MakeLabel(this, QString::fromLatin1(kHeadings[i].name), QString::fromLatin1(kHeadings[i].text)),
-            0, i);
-        QLabel* value = MakeLabel(this, QStringLiteral("lblData%1").arg(i), QString());
-        value->setFrameShape(QFrame::Panel);
-        value->setFrameShadow(QFrame::Sunken);
-        value->setMinimumWidth(i == 1 ? 240 : 110);
-        value->setTextInteractionFlags(Qt::NoTextInteraction);
-        picked->addWidget(value, 1, i);
-        lblData.push_back(value);
-    }
+    lblData = FormParts::AddPickDetails(this, picked, kHeadings);
     lblID = MakeLabel(this, QStringLiteral("lblID"), QString());
     lblID->setVisible(false);
 

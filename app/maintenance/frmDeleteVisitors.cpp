@@ -2,6 +2,7 @@
 
 #include "desk/VisitorPickList.h"
 #include "shell/AppInfo.h"
+#include "shell/FormParts.h"
 #include "shell/ProgramIcon.h"
 #include "shell/modGlobal.h"
 #include "shell/modMain.h"
@@ -22,21 +23,13 @@
 
 namespace {
 
-struct Heading {
-    const char* name;
-    const char* text;
-};
 // Headings over the five value labels lblData0 .. lblData4, in the order the pick list fills them.
-constexpr Heading kHeadings[] = {
-    {"Label17", "Badge"},    {"Label15", "Visitor"},  {"Label13", "Company"},
-    {"Label12", "Date Out"}, {"Label11", "Time Out"},
+const QList<FormParts::Heading> kHeadings = {
+    {"Label17", "Badge", 90},    {"Label15", "Visitor", 160}, {"Label13", "Company", 160},
+    {"Label12", "Date Out", 90}, {"Label11", "Time Out", 90},
 };
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
+using FormParts::MakeLabel;
 
 QString VisitRecords(int count) {
     return tb::Formats::thousands(count) +
@@ -55,36 +48,13 @@ frmDeleteVisitors::frmDeleteVisitors(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
-    m_lblHeader = MakeLabel(this, QStringLiteral("lblHeader"), QString());
-    QFont headerFont = m_lblHeader->font();
-    headerFont.setPointSizeF(headerFont.pointSizeF() * 1.8);
-    headerFont.setBold(true);
-    m_lblHeader->setFont(headerFont);
-    m_lblHeader->setAlignment(Qt::AlignCenter);
+    m_lblHeader = FormParts::MakeHeaderLabel(this, QStringLiteral("lblHeader"));
     outer->addWidget(m_lblHeader);
-
-    QLabel* banner =
-        MakeLabel(this, QStringLiteral("Label1"), QStringLiteral("Purge  Old  Visitor  Records"));
-    QFont bannerFont = banner->font();
-    bannerFont.setBold(true);
-    banner->setFont(bannerFont);
-    banner->setAlignment(Qt::AlignCenter);
-    outer->addWidget(banner);
+    outer->addWidget(FormParts::MakeBanner(this, QStringLiteral("Purge  Old  Visitor  Records"), 1.0));
 
     // The value labels exist before the list, which is handed them to fill.
     auto* picked = new QGridLayout;
-    for (int i = 0; i < int(std::size(kHeadings)); ++i) {
-        picked->addWidget(
-            MakeLabel(this, QString::fromLatin1(kHeadings[i].name), QString::fromLatin1(kHeadings[i].text)),
-            0, i);
-        QLabel* value = MakeLabel(this, QStringLiteral("lblData%1").arg(i), QString());
-        value->setFrameShape(QFrame::Panel);
-        value->setFrameShadow(QFrame::Sunken);
-        value->setMinimumWidth(i == 1 || i == 2 ? 160 : 90);
-        value->setTextInteractionFlags(Qt::NoTextInteraction);
-        picked->addWidget(value, 1, i);
-        m_lblData.append(value);
-    }
+    m_lblData = FormParts::AddPickDetails(this, picked, kHeadings);
     m_lblID = MakeLabel(this, QStringLiteral("lblID"), QString());
     m_lblID->setVisible(false);
 
