@@ -88,90 +88,95 @@ QByteArrayView VisitorListModel::raw(quint32 stored, int column) const {
     return QByteArrayView(c.text.constData() + begin, c.offsets[stored + 1] - begin);
 }
 
-bool VisitorListModel::keyTaken(QByteArrayView key) const {
+bool VisitorListModel::keyTaken(QByteArrayView key, quint32 hash) const {
     if (key.isEmpty() || m_keySlots.empty())
         return false;
     const std::size_t mask = m_keySlots.size() - 1;
-    for (std::size_t slot = qHash(key) & mask; m_keySlots[slot] != 0; slot = (slot + 1) & mask) {
-        if (raw(m_keySlots[slot] - 1, 0) == key)
+    for (std::size_t slot = hash & mask; m_keySlots[slot] != 0; slot = (slot + 1) & mask) {
+        const quint64 entry = m_keySlots[slot];
+        if (static_cast<quint32>(entry >> 32) == hash && raw(static_cast<quint32>(entry) - 1, 0) == key)
             return true;
     }
     return false;
 }
 
-void VisitorListModel::rememberKey(quint32 stored) {
-    const QByteArrayView key = raw(stored, 0);
-    if (key.isEmpty())
+void VisitorListModel::placeKey(quint32 stored, quint32 hash) {
+    const std::size_t mask = m_keySlots.size() - 1;
+    std::size_t slot = hash & mask;
+    while (m_keySlots[slot] != 0)
+        slot = (slot + 1) & mask;
+    m_keySlots[slot] = (static_cast<quint64>(hash) << 32) | (stored + 1);
+}
+
+void VisitorListModel::rememberKey(quint32 stored, quint32 hash) {
+    if (raw(stored, 0).isEmpty())
         return;
     if ((static_cast<std::size_t>(m_rowsAdded) + 1) * 2 > m_keySlots.size())
         growKeyTable();
-    const std::size_t mask = m_keySlots.size() - 1;
-    std::size_t slot = qHash(key) & mask;
-    while (m_keySlots[slot] != 0)
-        slot = (slot + 1) & mask;
-    m_keySlots[slot] = stored + 1;
+    placeKey(stored, hash);
 }
 
 void VisitorListModel::growKeyTable() {
     m_keySlots.assign(std::max<std::size_t>(1024, m_keySlots.size() * 2), 0);
-    const std::size_t mask = m_keySlots.size() - 1;
     for (quint32 stored = 0; stored < m_rowsAdded; ++stored) {
         const QByteArrayView key = raw(stored, 0);
-        if (key.isEmpty())
-            continue;
-        std::size_t slot = qHash(key) & mask;
-        while (m_keySlots[slot] != 0)
-            slot = (slot + 1) & mask;
-        m_keySlots[slot] = stored + 1;
+        if (!key.isEmpty())
+            placeKey(stored, static_cast<quint32>(qHash(key)));
     }
 }
 
 namespace {
 
-// Appends the text as UTF-8; most cells are plain ASCII and need no conversion buffer of their own.
-void appendUtf8(QByteArray& out, const QString& text) {
-    const QChar* chars = text.constData();
+// A cell that is plain ASCII (nearly all of them) is already stored as it shows.
+bool isAscii(QByteArrayView text) {
+    const char* p = text.data();
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && chars[i].unicode() < 0x80)
-        ++i;
-    if (i == n) {
-        const qsizetype start = out.size();
-        out.resize(start + n);
-        char* dst = out.data() + start;
-        for (qsizetype k = 0; k < n; ++k)
-            dst[k] = static_cast<char>(chars[k].unicode());
-        return;
-    }
-    out.append(text.toUtf8());
+    unsigned char any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= static_cast<unsigned char>(p[i]);
+    return any < 0x80;
 }
 
 } // namespace
 
 bool VisitorListModel::addRow(const QString (&cells)[kColumns]) {
+    QByteArray utf8[kColumns];
+    QByteArrayView views[kColumns];
+    for (int c = 0; c < kColumns; ++c) {
+        utf8[c] = cells[c].toUtf8();
+        views[c] = utf8[c];
+    }
+    return addRowUtf8(views);
+}
+
+bool VisitorListModel::addRowUtf8(const QByteArrayView (&cells)[kColumns]) {
     if (m_rowsAdded == std::numeric_limits<quint32>::max() - 1)
         return false;
-    // A UTF-8 cell takes at most three bytes per UTF-16 unit. Offsets are 32-bit: a column of more than
-    // 4 GB of text takes no further row.
+    // Anything but ASCII goes through a decode and encode, so that the stored bytes are the text shown.
+    QByteArray shown[kColumns];
+    QByteArrayView text[kColumns];
     for (int c = 0; c < kColumns; ++c) {
-        if (static_cast<quint64>(m_columns[c].text.size()) + 3 * static_cast<quint64>(cells[c].size()) >
+        text[c] = cells[c];
+        if (!isAscii(text[c])) {
+            shown[c] = QString::fromUtf8(text[c]).toUtf8();
+            text[c] = shown[c];
+        }
+    }
+    // Offsets are 32-bit: a column of more than 4 GB of text takes no further row.
+    for (int c = 0; c < kColumns; ++c) {
+        if (static_cast<quint64>(m_columns[c].text.size()) + static_cast<quint64>(text[c].size()) >
             std::numeric_limits<quint32>::max())
             return false;
     }
-    Column& keys = m_columns[0];
-    const qsizetype keyStart = keys.text.size();
-    appendUtf8(keys.text, cells[0]);
-    if (keyTaken(QByteArrayView(keys.text.constData() + keyStart, keys.text.size() - keyStart))) {
-        keys.text.truncate(keyStart);
+    const auto hash = static_cast<quint32>(qHash(text[0]));
+    if (keyTaken(text[0], hash))
         return false;
-    }
-    keys.offsets.push_back(static_cast<quint32>(keys.text.size()));
-    for (int c = 1; c < kColumns; ++c) {
+    for (int c = 0; c < kColumns; ++c) {
         Column& column = m_columns[c];
-        appendUtf8(column.text, cells[c]);
+        column.text.append(text[c].data(), text[c].size());
         column.offsets.push_back(static_cast<quint32>(column.text.size()));
     }
-    rememberKey(m_rowsAdded);
+    rememberKey(m_rowsAdded, hash);
     ++m_rowsAdded;
     if (!m_filling) {
         beginInsertRows(QModelIndex(), static_cast<int>(m_order.size()), static_cast<int>(m_order.size()));
@@ -252,7 +257,7 @@ std::size_t VisitorListModel::memoryBytes() const {
     std::size_t bytes = sizeof(*this);
     for (const Column& column : m_columns)
         bytes += column.text.capacity() + column.offsets.capacity() * sizeof(quint32);
-    return bytes + m_order.capacity() * sizeof(quint32) + m_keySlots.capacity() * sizeof(quint32);
+    return bytes + m_order.capacity() * sizeof(quint32) + m_keySlots.capacity() * sizeof(quint64);
 }
 
 int VisitorListModel::rowCount(const QModelIndex& parent) const {

@@ -28,6 +28,9 @@ public:
     // The six cell texts of one row; false (and nothing stored) when the row's key, its first cell, is
     // already in the list.
     bool addRow(const QString (&cells)[kColumns]);
+    // The same with the cells already in UTF-8; cells that are not valid UTF-8 are stored as the text
+    // they show (invalid bytes replaced), exactly as addRow would store them.
+    bool addRowUtf8(const QByteArrayView (&cells)[kColumns]);
     void endRows();
 
     // Sorts the present rows once by the text of `column` (0-based) in the given order; rows with equal
@@ -49,14 +52,17 @@ private:
     };
 
     QByteArrayView raw(quint32 stored, int column) const;
-    bool keyTaken(QByteArrayView key) const;
-    void rememberKey(quint32 stored);
+    bool keyTaken(QByteArrayView key, quint32 hash) const;
+    void rememberKey(quint32 stored, quint32 hash);
+    void placeKey(quint32 stored, quint32 hash);
     void growKeyTable();
 
     QStringList m_headers;
     Column m_columns[kColumns];
-    std::vector<quint32> m_order;    // shown row -> stored row
-    std::vector<quint32> m_keySlots; // open-addressing table of stored row + 1 by key; 0 = free
+    std::vector<quint32> m_order; // shown row -> stored row
+    // Open-addressing table by key: the key's hash in the high half, its stored row + 1 in the low half;
+    // 0 = free. The hash spares reading another row's key for nearly every slot that is not a match.
+    std::vector<quint64> m_keySlots;
     quint32 m_rowsAdded = 0;
     bool m_filling = false;
 };

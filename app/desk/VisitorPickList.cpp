@@ -5,13 +5,19 @@
 #include "shell/modMain.h"
 
 #include "core/Formats.h"
+#include "core/JetDate.h"
+#include "data/Recordset.h"
 #include "widgets/BusyCursor.h"
 
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -23,40 +29,88 @@ QList<int> labelColumns(PickListKind kind) {
 }
 
 // Dates and times repeat a great deal in a register, and formatting one through the locale costs far
-// more than a look-up: each distinct day and each minute of the day is formatted once per fill.
+// more than a look-up: each distinct day and each minute of the day is formatted once per fill, and the
+// list takes the formatted text as UTF-8 straight from here.
 class CellFormatter {
 public:
-    QString date(const QVariant& value) {
-        const QDate day = dateTimeOf(value).date();
-        if (!day.isValid())
+    CellFormatter() {
+        // A register of some years holds a few thousand distinct days.
+        m_days.reserve(4096);
+    }
+
+    QByteArrayView date(const tb::Recordset::CellView& cell, bool isDateTime) {
+        double days = 0;
+        if (!numberOf(cell, isDateTime, &days))
             return {};
-        auto it = m_days.constFind(day.toJulianDay());
+        qint64 dayCount = 0;
+        qint64 ms = 0;
+        if (!split(days, &dayCount, &ms))
+            return slowText(m_slowDate, tb::Formats::shortDate(tb::JetDate::toDateTime(days).date()));
+        auto it = m_days.constFind(dayCount);
         if (it == m_days.constEnd())
-            it = m_days.insert(day.toJulianDay(), tb::Formats::shortDate(day));
+            it = m_days.insert(dayCount,
+                               tb::Formats::shortDate(tb::JetDate::toDateTime(days).date()).toUtf8());
         return *it;
     }
 
-    QString time(const QVariant& value) {
-        const QTime time = dateTimeOf(value).time();
-        if (!time.isValid())
+    QByteArrayView time(const tb::Recordset::CellView& cell, bool isDateTime) {
+        double days = 0;
+        if (!numberOf(cell, isDateTime, &days))
             return {};
-        const int minute = time.hour() * 60 + time.minute();
-        QString& text = m_minutes[static_cast<std::size_t>(minute)];
+        qint64 dayCount = 0;
+        qint64 ms = 0;
+        if (!split(days, &dayCount, &ms)) {
+            const QTime t = tb::JetDate::toDateTime(days).time();
+            return slowText(m_slowTime,
+                            t.isValid() ? tb::Formats::mediumTime(QTime(t.hour(), t.minute())) : QString());
+        }
+        const auto minute = static_cast<std::size_t>(ms / 60000);
+        QByteArray& text = m_minutes[minute];
         if (text.isNull())
-            text = tb::Formats::mediumTime(QTime(time.hour(), time.minute()));
+            text = tb::Formats::mediumTime(QTime(int(minute / 60), int(minute % 60))).toUtf8();
         return text;
     }
 
 private:
-    // A value that is null or no date/time value leaves its cell blank.
-    static QDateTime dateTimeOf(const QVariant& value) {
-        if (value.isNull() || value.metaType().id() != QMetaType::QDateTime)
-            return {};
-        return value.toDateTime();
+    // Only a number in a date/time field is a date or a time; anything else leaves its cell blank.
+    static bool numberOf(const tb::Recordset::CellView& cell, bool isDateTime, double* days) {
+        if (!isDateTime)
+            return false;
+        if (cell.kind == tb::Recordset::CellView::Kind::Integer)
+            *days = double(cell.integer);
+        else if (cell.kind == tb::Recordset::CellView::Kind::Real)
+            *days = cell.real;
+        else
+            return false;
+        return true;
     }
 
-    QHash<qint64, QString> m_days;
-    std::array<QString, 24 * 60> m_minutes;
+    // The day and the millisecond of the day of a stored value, reckoned as JetDate::toDateTime reckons
+    // them; false for a value far outside any register's dates, which then takes the general path.
+    static bool split(double days, qint64* dayCount, qint64* ms) {
+        if (!(std::fabs(days) < 1e7))
+            return false;
+        constexpr double kMsPerDay = 86400000.0;
+        const double whole = std::trunc(days);
+        *ms = std::llround(std::fabs(days - whole) * kMsPerDay);
+        *dayCount = static_cast<qint64>(whole);
+        if (*ms >= static_cast<qint64>(kMsPerDay)) {
+            *ms -= static_cast<qint64>(kMsPerDay);
+            *dayCount += days < 0 ? -1 : 1;
+        }
+        return true;
+    }
+
+    // A row's date and time each keep their own buffer: both are read before the row is stored.
+    static QByteArrayView slowText(QByteArray& buffer, const QString& text) {
+        buffer = text.toUtf8();
+        return buffer;
+    }
+
+    QHash<qint64, QByteArray> m_days;
+    std::array<QByteArray, 24 * 60> m_minutes;
+    QByteArray m_slowDate;
+    QByteArray m_slowTime;
 };
 
 } // namespace
@@ -128,17 +182,37 @@ void VisitorPickList::FillVisitorList() {
         rs.fieldIndex(out ? QStringLiteral("CheckOutDate") : QStringLiteral("CheckInDate")),
         rs.fieldIndex(out ? QStringLiteral("CheckOutTime") : QStringLiteral("CheckInTime")),
     };
+    // Each row is read once along its cells, up to the last field the list shows.
+    const int width = *std::max_element(std::begin(fields), std::end(fields)) + 1;
+    std::vector<tb::Recordset::CellView> row(static_cast<std::size_t>(std::max(width, 1)));
+    const bool dateField = fields[4] >= 0 && rs.isDateTimeField(fields[4]);
+    const bool timeField = fields[5] >= 0 && rs.isDateTimeField(fields[5]);
     CellFormatter format;
+    QByteArray other[4]; // a text cell that is not stored as text (a number, say), in its default form
     const int rows = rs.RecordCount();
     m_model->beginRows(rows);
-    QString cells[VisitorListModel::kColumns];
-    for (int row = 0; row < rows; ++row) {
+    QByteArrayView cells[VisitorListModel::kColumns];
+    for (int r = 0; r < rows; ++r) {
+        if (rs.cellViews(r, row.data(), width) < width)
+            continue;
         // The identifier goes in exactly as stored: it is what the forms hand back to the library.
-        for (int c = 0; c < 4; ++c)
-            cells[c] = fields[c] < 0 ? QString() : rs.text(row, fields[c]);
-        cells[4] = fields[4] < 0 ? QString() : format.date(rs.value(row, fields[4]));
-        cells[5] = fields[5] < 0 ? QString() : format.time(rs.value(row, fields[5]));
-        m_model->addRow(cells); // a row whose key is already listed is left out
+        for (int c = 0; c < 4; ++c) {
+            cells[c] = {};
+            if (fields[c] < 0)
+                continue;
+            const tb::Recordset::CellView& cell = row[static_cast<std::size_t>(fields[c])];
+            if (cell.kind == tb::Recordset::CellView::Kind::Text) {
+                cells[c] = QByteArrayView(cell.utf8, cell.bytes);
+            } else if (cell.kind != tb::Recordset::CellView::Kind::Null) {
+                other[c] = rs.text(r, fields[c]).toUtf8();
+                cells[c] = other[c];
+            }
+        }
+        cells[4] = fields[4] < 0 ? QByteArrayView()
+                                 : format.date(row[static_cast<std::size_t>(fields[4])], dateField);
+        cells[5] = fields[5] < 0 ? QByteArrayView()
+                                 : format.time(row[static_cast<std::size_t>(fields[5])], timeField);
+        m_model->addRowUtf8(cells); // a row whose key is already listed is left out
     }
     m_model->endRows();
     ReleaseRecordset();

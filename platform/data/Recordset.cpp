@@ -379,6 +379,46 @@ QString Recordset::text(int row, int column) const {
     return Formats::defaultText(d->toVariant(c, column));
 }
 
+int Recordset::cellViews(int row, CellView* out, int count) const {
+    if (!d->open || row < 0 || row >= d->count() || !out || count <= 0)
+        return 0;
+    const int n = std::min(count, static_cast<int>(d->names.size()));
+    // A sorted set's rows lie all over its chunks, and a fill reads them in order: ask for a row a few
+    // places ahead now, so that its bytes are in the cache by the time they are read.
+    constexpr int kAhead = 8;
+    if (row + kAhead < d->count()) {
+        const char* next = d->rowStart(row + kAhead);
+        for (int line = 0; line < 4; ++line)
+            __builtin_prefetch(next + line * 64);
+    }
+    const char* p = d->rowStart(row);
+    for (int c = 0; c < n; ++c) {
+        Cell cell;
+        p = decode(p, &cell);
+        CellView& view = out[c];
+        switch (cell.kind) {
+        case CellKind::Null:
+            view = CellView{};
+            break;
+        case CellKind::Integer:
+            view = CellView{CellView::Kind::Integer, cell.integer, 0, nullptr, 0};
+            break;
+        case CellKind::Real:
+            view = CellView{CellView::Kind::Real, 0, cell.real, nullptr, 0};
+            break;
+        case CellKind::Text:
+            view = CellView{CellView::Kind::Text, 0, 0, cell.text, cell.bytes};
+            break;
+        }
+    }
+    return n;
+}
+
+bool Recordset::isDateTimeField(int column) const {
+    return d->open && column >= 0 && column < static_cast<int>(d->isDateTime.size()) &&
+           d->isDateTime[static_cast<std::size_t>(column)];
+}
+
 const Recordset* Recordset::chapter(const QString& name) const {
     return d->chapterOf(d->position, name);
 }

@@ -45,6 +45,22 @@ public:
     QVariant value(int row, int column) const;
     QString text(int row, int column) const; // the value's default text form; "" for null
 
+    // One cell as stored, without making a value of it: what a fill of a long list reads. A text points
+    // into the set's own buffer (UTF-8, not NUL-terminated) and stays valid while the set lives and is
+    // neither sorted, closed nor added to.
+    struct CellView {
+        enum class Kind { Null, Integer, Real, Text };
+        Kind kind = Kind::Null;
+        qint64 integer = 0;
+        double real = 0;
+        const char* utf8 = nullptr;
+        int bytes = 0;
+    };
+    // The first `count` cells of one row, read in one pass along the row; returns how many were read
+    // (fewer when the set has fewer fields, 0 for a closed set or a row out of range).
+    int cellViews(int row, CellView* out, int count) const;
+    bool isDateTimeField(int column) const; // declared DATETIME
+
     // A chapter of a shaped set: the child rows that belong to the current (or given) parent row.
     const Recordset* chapter(const QString& name) const;
     const Recordset* chapter(int row, const QString& name) const;

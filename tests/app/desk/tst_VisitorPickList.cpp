@@ -131,3 +131,38 @@ TEST(VisitorListModel, SortsByTextWithoutRegardToAsciiCaseAndKeepsTiesInOrder) {
     EXPECT_EQ(model.cell(0, 2), QStringLiteral("Ärger"));
     EXPECT_EQ(model.cell(99, 0), QString());
 }
+
+TEST_F(PurgeListTest, ShowsNonAsciiTextsAsStoredAndLeavesNonDateValuesInDateColumnsBlank) {
+    seed({"V-1", "ØRSTED", "Zoë", "Café Ltd", "B1"});
+    seed({"V-2", "BAKER", "Bob", "", ""});
+    // A register made elsewhere may hold a text, or a date with seconds, where a date/time belongs.
+    execute(QStringLiteral(
+                "UPDATE tblVisitor SET CheckOutDate = 'soon', CheckOutTime = ? WHERE VisitorID = 'V-1'"),
+            {tb::JetDate::naive(QDate(2025, 12, 31), QTime(23, 59, 59, 999))});
+    list->FillVisitorList();
+    EXPECT_EQ(column(0), (QStringList{"V-2", "V-1"}));
+    EXPECT_EQ(column(2), (QStringList{"BAKER, Bob", "ØRSTED, Zoë"}));
+    EXPECT_EQ(column(3), (QStringList{"", "Café Ltd"}));
+    EXPECT_EQ(column(4), (QStringList{"", ""}));
+    EXPECT_EQ(column(5), (QStringList{"", "11:59 PM"}));
+}
+
+TEST(VisitorListModel, StoresUtf8CellsAsTheTextTheyShow) {
+    // Bytes that are no UTF-8 show as replacement characters, and a key is compared as it shows.
+    const QByteArray bad("V-\xff");
+    const QByteArray badToo("V-\xfe");
+    const QByteArray name("Zo\xc3\xab");
+    VisitorListModel model;
+    model.beginRows(3);
+    const QByteArrayView first[VisitorListModel::kColumns] = {bad, {}, name};
+    const QByteArrayView second[VisitorListModel::kColumns] = {badToo, {}, "Other"};
+    const QByteArrayView third[VisitorListModel::kColumns] = {"V-1", {}, {}};
+    EXPECT_TRUE(model.addRowUtf8(first));
+    EXPECT_FALSE(model.addRowUtf8(second));
+    EXPECT_TRUE(model.addRowUtf8(third));
+    model.endRows();
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.cell(0, 0), QString::fromUtf8(bad));
+    EXPECT_EQ(model.cell(0, 2), QStringLiteral("Zoë"));
+    EXPECT_EQ(model.cell(1, 0), QStringLiteral("V-1"));
+}
