@@ -355,9 +355,9 @@ bool Connection::Open() {
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    QByteArray spec = KeyDerivation::rawKeySpec(key, salt);
-    rc = sqlite3_key(db, spec.constData(), static_cast<int>(spec.size()));
-    spec.fill('\0');
+    QByteArray keyText = KeyDerivation::rawKeySpec(key, salt);
+    rc = sqlite3_key(db, keyText.constData(), static_cast<int>(keyText.size()));
+    keyText.fill('\0');
     if (rc != SQLITE_OK ||
         sqlite3_exec(db, "PRAGMA cipher_page_size = 4096;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         d->failFromEngine(SQLITE_ERROR,
@@ -588,9 +588,9 @@ bool Connection::createDatabase(const QString& file, const QString& password, Db
         return fail(SQLITE_CANTOPEN,
                     QStringLiteral("The database file %1 exists already and is kept as it is.").arg(file));
     }
-    QByteArray spec = KeyDerivation::rawKeySpec(key, salt);
-    rc = sqlite3_key(db, spec.constData(), static_cast<int>(spec.size()));
-    spec.fill('\0');
+    QByteArray keyText = KeyDerivation::rawKeySpec(key, salt);
+    rc = sqlite3_key(db, keyText.constData(), static_cast<int>(keyText.size()));
+    keyText.fill('\0');
     if (rc != SQLITE_OK)
         return engineFail(QStringLiteral("The key cannot be applied to"));
     if (sqlite3_exec(db, "PRAGMA cipher_page_size = 4096;", nullptr, nullptr, nullptr) != SQLITE_OK)
