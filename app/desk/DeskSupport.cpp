@@ -1,5 +1,7 @@
 #include "desk/DeskSupport.h"
 
+#include "shell/FormParts.h"
+
 #include "shell/AppInfo.h"
 #include "shell/modMain.h"
 
@@ -71,12 +73,7 @@ void SetUpWindow(QWidget* form) {
 }
 
 void FixChildWindowFrame(QWidget* form) {
-    auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
-    if (!frame || frame->isVisible())
-        return;
-    frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint);
+    FormParts::FixChildWindowFrame(form);
 }
 
 void ShowUnexpectedError(int code, const QString& description) {

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 
 namespace FormParts {
 
@@ -49,6 +50,15 @@ QList<QLabel*> AddPickDetails(QWidget* parent, QGridLayout* grid, const QList<He
         values.append(value);
     }
     return values;
+}
+
+void FixChildWindowFrame(QWidget* form) {
+    auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    if (!frame || frame->isVisible())
+        return;
+    frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint);
 }
 
 QTime NowToTheSecond() {

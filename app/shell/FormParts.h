@@ -29,6 +29,10 @@ struct Heading {
 };
 QList<QLabel*> AddPickDetails(QWidget* parent, QGridLayout* grid, const QList<Heading>& headings);
 
+// A fixed-size working window gets a child-window frame without maximise button and without resizing.
+// Nothing happens when the form has no child window yet, or once that window is shown.
+void FixChildWindowFrame(QWidget* form);
+
 // The current time of day from the shared clock, to whole seconds, as the time pickers hold it.
 QTime NowToTheSecond();
 

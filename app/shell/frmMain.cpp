@@ -1,5 +1,7 @@
 #include "shell/frmMain.h"
 
+#include "shell/FormParts.h"
+
 #include "shell/AppInfo.h"
 #include "shell/ChildWindows.h"
 #include "shell/MdiClientArea.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -190,6 +193,9 @@ void frmMain::refreshWindowList() {
 QMdiSubWindow* frmMain::addChildWindow(QWidget* form) {
     QMdiSubWindow* window = m_area->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // Working windows keep the size their controls need; report previews may be maximised.
+    if (form->layout() && form->layout()->sizeConstraint() == QLayout::SetFixedSize)
+        FormParts::FixChildWindowFrame(form);
     window->setWindowIcon(form->windowIcon().isNull() ? windowIcon() : form->windowIcon());
     form->show();
     m_area->setActiveSubWindow(window);

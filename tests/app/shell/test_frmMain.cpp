@@ -348,6 +348,9 @@ TEST_F(MainWindowTest, MenuCommandsOpenEachRealWorkingWindowOnce) {
         QMdiSubWindow* active = main->mdiArea()->activeSubWindow();
         ASSERT_NE(active, nullptr);
         EXPECT_STREQ(active->widget()->metaObject()->className(), forms[i]);
+        // Working windows have a fixed border: no maximise button on their frame.
+        EXPECT_FALSE(active->windowFlags() & Qt::WindowMaximizeButtonHint) << forms[i];
+        EXPECT_TRUE(active->windowFlags() & Qt::WindowMinimizeButtonHint) << forms[i];
         EXPECT_EQ(tb::BusyCursor::depth(), 0);
     }
     EXPECT_EQ(prompt.count(), 0);
