@@ -1,6 +1,9 @@
 #include "desk/DeskSupport.h"
 
+#include "core/Clock.h"
 #include "shell/FormParts.h"
+#include <QDateEdit>
+#include <QTimeEdit>
 
 #include "shell/AppInfo.h"
 #include "shell/modMain.h"
@@ -66,14 +69,28 @@ void SetUpWindow(QWidget* form) {
     const QString icon = tb::ProgramFolder::resolve(QStringLiteral("images\\marrowfen.ico"));
     if (QFileInfo(icon).isFile())
         form->setWindowIcon(QIcon(icon));
-    form->setAutoFillBackground(true);
-    QPalette white = form->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    form->setPalette(white);
+    FormParts::MakeWhite(form);
 }
 
 void FixChildWindowFrame(QWidget* form) {
     FormParts::FixChildWindowFrame(form);
+}
+
+bool CheckTodayNotLater(QTimeEdit* timBox, QDateEdit* datBox, const QTime& now,
+                        const std::function<void(const QString&, QWidget*)>& showInvalid) {
+    if (timBox->time() > now) {
+        showInvalid(QStringLiteral("Check In Time is later than the current time "), timBox);
+        return false;
+    }
+    if (datBox->date() > tb::Clock::today()) {
+        showInvalid(QStringLiteral("Check In Date is later than the current date "), datBox);
+        return false;
+    }
+    if (datBox->date() < tb::Clock::today()) {
+        showInvalid(QStringLiteral("Check In Date is earlier than the current date "), datBox);
+        return false;
+    }
+    return true;
 }
 
 void ShowUnexpectedError(int code, const QString& description) {

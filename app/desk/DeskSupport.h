@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QTime>
+
+#include <functional>
 
 class QAbstractSpinBox;
+class QDateEdit;
+class QTimeEdit;
 class QWidget;
 
 // Small pieces the two desk forms share.
@@ -19,6 +24,11 @@ void FixChildWindowFrame(QWidget* form);
 // Tab and Shift+Tab leave a date or time picker for the next or previous entry of the form, as on every
 // other control, instead of stepping through the picker's own fields (arrow keys still do that).
 void TabLeavesPicker(QAbstractSpinBox* picker);
+
+// The date and time of a check-in or check-out must be today and no later than `now`: the first check
+// that fails is shown through `showInvalid` (message, the picker to focus) and false returned.
+bool CheckTodayNotLater(QTimeEdit* timBox, QDateEdit* datBox, const QTime& now,
+                        const std::function<void(const QString&, QWidget*)>& showInvalid);
 
 // The message of a save that failed unexpectedly: "Error ", the code, two blanks, the description;
 // no icon, an OK button, the program title.

@@ -252,19 +252,8 @@ bool frmCheckInVisitor::ValidateCheckIn() {
         }
     }
     const QTime now = tb::Clock::now().time(); // read once, after the required entries
-    if (timBox->time() > now) {
-        ShowInvalid(QStringLiteral("Check In Time is later than the current time "), timBox);
-        return false;
-    }
-    if (datBox->date() > tb::Clock::today()) {
-        ShowInvalid(QStringLiteral("Check In Date is later than the current date "), datBox);
-        return false;
-    }
-    if (datBox->date() < tb::Clock::today()) {
-        ShowInvalid(QStringLiteral("Check In Date is earlier than the current date "), datBox);
-        return false;
-    }
-    return true;
+    return Desk::CheckTodayNotLater(
+        timBox, datBox, now, [this](const QString& message, QWidget* focus) { ShowInvalid(message, focus); });
 }
 
 QString frmCheckInVisitor::NextVisitorID() {

@@ -140,19 +140,9 @@ void frmCheckOutVisitor::ShowInvalid(const QString& message, QWidget* focus) {
 
 bool frmCheckOutVisitor::ValidateCheckOut() {
     // The messages speak of "Check In" on this form too; they are the ones the desk knows.
-    if (timBox->time() > tb::Clock::now().time()) {
-        ShowInvalid(QStringLiteral("Check In Time is later than the current time "), timBox);
-        return false;
-    }
-    if (datBox->date() > tb::Clock::today()) {
-        ShowInvalid(QStringLiteral("Check In Date is later than the current date "), datBox);
-        return false;
-    }
-    if (datBox->date() < tb::Clock::today()) {
-        ShowInvalid(QStringLiteral("Check In Date is earlier than the current date "), datBox);
-        return false;
-    }
-    return true;
+    return Desk::CheckTodayNotLater(
+        timBox, datBox, tb::Clock::now().time(),
+        [this](const QString& message, QWidget* focus) { ShowInvalid(message, focus); });
 }
 
 void frmCheckOutVisitor::cmdCheckOut_Click() {

@@ -40,10 +40,7 @@ QString VisitRecords(int count) {
 
 frmDeleteVisitors::frmDeleteVisitors(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmDeleteVisitors"));
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    FormParts::MakeWhite(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,5 +1,7 @@
 #include "profile/frmAddConfig.h"
 
+#include "shell/FormParts.h"
+
 #include "profile/ProfileFields.h"
 #include "shell/AppInfo.h"
 #include "shell/ProgramIcon.h"
@@ -22,22 +24,12 @@ frmAddConfig::frmAddConfig(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmAddConfig"));
     setModal(true);
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    FormParts::MakeWhite(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* banner = new QLabel(QStringLiteral("Company  Profile"), this);
-    banner->setObjectName(QStringLiteral("Label1"));
-    QFont bannerFont = banner->font();
-    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.5);
-    bannerFont.setBold(true);
-    banner->setFont(bannerFont);
-    banner->setAlignment(Qt::AlignCenter);
-    outer->addWidget(banner);
+    outer->addWidget(FormParts::MakeBanner(this, QStringLiteral("Company  Profile"), 1.5));
 
     auto* grid = new QGridLayout;
     grid->setColumnMinimumWidth(1, 320);

@@ -1,5 +1,7 @@
 #include "profile/frmUpdateConfig.h"
 
+#include "shell/FormParts.h"
+
 #include "profile/ProfileFields.h"
 #include "shell/AppInfo.h"
 #include "shell/ProgramIcon.h"
@@ -62,22 +64,12 @@ void SetMainCaption() {
 
 frmUpdateConfig::frmUpdateConfig(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmUpdateConfig"));
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    FormParts::MakeWhite(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* banner = new QLabel(QStringLiteral(" Update  Company  Profile "), this);
-    banner->setObjectName(QStringLiteral("Label1"));
-    QFont bannerFont = banner->font();
-    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.5);
-    bannerFont.setBold(true);
-    banner->setFont(bannerFont);
-    banner->setAlignment(Qt::AlignCenter);
-    outer->addWidget(banner);
+    outer->addWidget(FormParts::MakeBanner(this, QStringLiteral(" Update  Company  Profile "), 1.5));
 
     auto* grid = new QGridLayout;
     grid->setColumnMinimumWidth(1, 320);

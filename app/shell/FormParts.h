@@ -11,6 +11,9 @@ class QWidget;
 // The pieces every working window is built from, made one way.
 namespace FormParts {
 
+// The white background of every working window and profile form.
+void MakeWhite(QWidget* form);
+
 // A label with its objectName set, so tests and other windows find it by name.
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text);
 
