@@ -273,40 +273,30 @@ void frmMain::mnuCascade_Click() {
 }
 
 void frmMain::mnuVertical_Click() {
-    // Side by side: one column per window, each the full height of the area.
-    const QList<QMdiSubWindow*> windows = m_area->subWindowList(QMdiArea::StackingOrder);
-    QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* window : windows)
-        if (window->isVisible() && !window->isMinimized())
-            shown.append(window);
-    if (shown.isEmpty())
-        return;
-    const QRect area = m_area->viewport()->rect();
-    const int width = area.width() / int(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
-        if (shown[i]->isMaximized())
-            shown[i]->showNormal();
-        const int w = (i == shown.size() - 1) ? area.width() - i * width : width;
-        shown[i]->setGeometry(i * width, 0, w, area.height());
-    }
+    TileChildWindows(Qt::Horizontal); // side by side: one column per window, each the full height
 }
 
 void frmMain::mnuHorizontal_Click() {
-    // One above the other: one row per window, each the full width of the area.
-    const QList<QMdiSubWindow*> windows = m_area->subWindowList(QMdiArea::StackingOrder);
+    TileChildWindows(Qt::Vertical); // one above the other: one row per window, each the full width
+}
+
+void frmMain::TileChildWindows(Qt::Orientation along) {
     QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* window : windows)
+    for (QMdiSubWindow* window : m_area->subWindowList(QMdiArea::StackingOrder))
         if (window->isVisible() && !window->isMinimized())
             shown.append(window);
     if (shown.isEmpty())
         return;
     const QRect area = m_area->viewport()->rect();
-    const int height = area.height() / int(shown.size());
+    const bool columns = along == Qt::Horizontal;
+    const int total = columns ? area.width() : area.height();
+    const int step = total / int(shown.size());
     for (int i = 0; i < shown.size(); ++i) {
         if (shown[i]->isMaximized())
             shown[i]->showNormal();
-        const int h = (i == shown.size() - 1) ? area.height() - i * height : height;
-        shown[i]->setGeometry(0, i * height, area.width(), h);
+        const int size = (i == shown.size() - 1) ? total - i * step : step;
+        shown[i]->setGeometry(columns ? QRect(i * step, 0, size, area.height())
+                                      : QRect(0, i * step, area.width(), size));
     }
 }
 

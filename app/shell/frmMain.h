@@ -53,6 +53,7 @@ public:
     void mnuCascade_Click();
     void mnuVertical_Click();
     void mnuHorizontal_Click();
+    void TileChildWindows(Qt::Orientation along); // side by side or one above the other
     void mnuArrangeIcons_Click();
 
 protected:
