@@ -290,6 +290,50 @@ Visit::Visit() : d(std::make_unique<Impl>()) {
     ErrorLog::write(ErrorLog::Event::Initialize, error.number, error.description);
 }
 
+Visit::RegisterState Visit::CheckSetting() {
+    const QString folder = tb::ProgramFolder::path();
+    const QString database = QDir::cleanPath(folder + QStringLiteral("/mdb/visits.mdb"));
+    if (!QFileInfo::exists(database))
+        return RegisterState::DatabaseMissing;
+    switch (tb::InstallSettings::state(folder)) {
+    case tb::InstallSettings::State::Missing:
+        return RegisterState::SettingMissing;
+    case tb::InstallSettings::State::Unreadable:
+        return RegisterState::SettingUnreadable;
+    case tb::InstallSettings::State::NoPassword:
+        return RegisterState::NoPassword;
+    case tb::InstallSettings::State::Good:
+        break;
+    }
+    return RegisterState::Sound;
+}
+
+Visit::RegisterState Visit::CheckRegister() {
+    const RegisterState setting = CheckSetting();
+    if (setting != RegisterState::Sound)
+        return setting;
+    const QString folder = tb::ProgramFolder::path();
+    const QString database = QDir::cleanPath(folder + QStringLiteral("/mdb/visits.mdb"));
+    tb::Connection con(QStringLiteral("Data Source=") + database + QStringLiteral(";Database Password=") +
+                       passwordValue(tb::InstallSettings::databasePassword(folder)) + QStringLiteral(";"));
+    switch (con.CheckFile()) {
+    case tb::Connection::FileState::Sound:
+        return RegisterState::Sound;
+    case tb::Connection::FileState::Missing:
+        return RegisterState::DatabaseMissing;
+    case tb::Connection::FileState::NoAccess:
+        return RegisterState::DatabaseNoAccess;
+    case tb::Connection::FileState::NotOpenable:
+        return RegisterState::NotOpenable;
+    case tb::Connection::FileState::Damaged:
+        return RegisterState::Damaged;
+    case tb::Connection::FileState::Busy:
+    case tb::Connection::FileState::Failed:
+        break;
+    }
+    return RegisterState::Unknown;
+}
+
 Visit::~Visit() {
     if (d->con)
         d->con->clearErrors();

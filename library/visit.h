@@ -96,6 +96,25 @@ public:
     int CountCheckedOutBefore(const QDate& before);
     int PurgeCheckedOutBefore(const QDate& before);
 
+    // What state the installation's setting and register are in, so the start-up can say what is wrong
+    // before anything else: reads the setting, opens the register (rewriting a file of the older key form
+    // once) and has every page checked. Shows nothing and writes no log; safe on any thread.
+    enum class RegisterState {
+        Sound,
+        SettingMissing,
+        SettingUnreadable,
+        NoPassword,
+        DatabaseMissing,
+        DatabaseNoAccess,
+        NotOpenable, // the password does not open it, or it is no register
+        Damaged,
+        Unknown, // busy or some other failure: the later steps say what they find
+    };
+    static RegisterState CheckRegister();
+    // The first part of that check alone, which opens nothing: the register file is there and the setting
+    // holds a password (Sound), or what is missing.
+    static RegisterState CheckSetting();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

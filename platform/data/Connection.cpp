@@ -643,6 +643,53 @@ bool Connection::Open() {
     return true;
 }
 
+Connection::FileState Connection::CheckFile() {
+    const auto stateOf = [this](bool missing) {
+        const int primary = d->error.number & 0xff;
+        if (missing)
+            return FileState::Missing;
+        switch (primary) {
+        case SQLITE_NOTADB:
+            return FileState::NotOpenable;
+        case SQLITE_CORRUPT:
+            return FileState::Damaged;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return FileState::Busy;
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_READONLY:
+        case SQLITE_AUTH:
+            return FileState::NoAccess;
+        default:
+            return FileState::Failed;
+        }
+    };
+    if (!d->db && !Open())
+        return stateOf(!QFileInfo::exists(d->dataSource));
+    // The engine's quick check reads and decrypts every page: a damaged page shows here, at start-up,
+    // instead of at the first check-in that needs it.
+    FileState state = FileState::Sound;
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(d->db, "PRAGMA quick_check(1);", -1, &raw, nullptr);
+    Statement statement(raw);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) {
+        if (qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)), "ok") != 0) {
+            d->fail(SQLITE_CORRUPT,
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0))));
+            state = FileState::Damaged;
+        }
+    } else {
+        d->failFromEngine(rc);
+        state = (d->error.number & 0xff) == SQLITE_NOTADB ? FileState::Damaged : stateOf(false);
+    }
+    statement.reset();
+    d->closeHandle();
+    return state;
+}
+
 bool Connection::Close() {
     if (!d->db)
         return false;

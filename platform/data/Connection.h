@@ -58,6 +58,11 @@ public:
     bool RollbackTrans();
     bool inTransaction() const;
 
+    // What state the file is in, for the start-up to say what is wrong: it opens the file (rewriting a
+    // file of the older key form once) and has the engine check every page. Leaves the connection closed.
+    enum class FileState { Sound, Missing, NoAccess, NotOpenable, Damaged, Busy, Failed };
+    FileState CheckFile();
+
     // Runs one statement with bound values ("?" placeholders; QVariant null, integers, doubles,
     // QString, and QDateTime as a date/time value). A statement that yields columns gives a detached
     // record set; one that does not gives an empty set. nullptr on failure, with the error in lastError().
