@@ -61,9 +61,18 @@ tb::DbError badVisitorId() {
                               "number above zero")};
 }
 
-tb::DbError noPassword() {
-    return {3031,
-            QStringLiteral("Not a valid password: the installation setting holds no database password")};
+// Why the setting gives no password: it is missing, this user cannot read it, or it holds none.
+tb::DbError noPassword(const QString& folder) {
+    switch (tb::InstallSettings::state(folder)) {
+    case tb::InstallSettings::State::Missing:
+        return {3031, QStringLiteral("Not a valid password: the installation setting is missing")};
+    case tb::InstallSettings::State::Unreadable:
+        return {3031,
+                QStringLiteral("Not a valid password: the installation setting cannot be read by this user")};
+    default:
+        return {3031,
+                QStringLiteral("Not a valid password: the installation setting holds no database password")};
+    }
 }
 
 // A failure whose engine left no error still has to be reported as a failure.
@@ -268,7 +277,7 @@ Visit::Visit() : d(std::make_unique<Impl>()) {
     // holds no password, can never be reached by any operation: that is a failed creation.
     tb::DbError error;
     if (password.isEmpty() && QFileInfo::exists(database)) {
-        error = noPassword();
+        error = noPassword(folder);
     } else {
         try {
             d->con = std::make_unique<tb::Connection>(connect);
