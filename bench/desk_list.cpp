@@ -6,11 +6,11 @@
 #include "data_visits.h"
 #include "visit.h"
 
-#include "desk/VisitorListModel.h"
-#include "desk/VisitorPickList.h"
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
+#include "common/VisitorListModel.h"
+#include "common/VisitorPickList.h"
 #include "desk/frmCheckInVisitor.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
 
 #include "core/ProgramFolder.h"
 
