@@ -3,7 +3,7 @@
 #include "common/FormParts.h"
 
 #include "common/FormServices.h"
-#include "common/ProfilePrinting.h"
+#include "common/ProfilePrinter.h"
 #include "common/ProgramGlobals.h"
 #include "desk/DeskSupport.h"
 
@@ -343,9 +343,9 @@ void frmCheckInVisitor::cmdSave_Click() {
     if (another == tb::PromptAnswer::Yes) {
         ClearForm();
         QCoreApplication::processEvents();
-        ProfilePrinting::PrintVisitorProfile(VisitorProfile::CheckedIn, visitorId);
+        ProfilePrinter::PrintVisitorProfile(VisitorProfile::CheckedIn, visitorId);
     } else {
-        ProfilePrinting::PrintVisitorProfile(VisitorProfile::CheckedIn, visitorId);
+        ProfilePrinter::PrintVisitorProfile(VisitorProfile::CheckedIn, visitorId);
         if (self)
             CloseForm(this);
     }

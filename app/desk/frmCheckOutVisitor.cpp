@@ -3,7 +3,7 @@
 #include "common/FormParts.h"
 
 #include "common/FormServices.h"
-#include "common/ProfilePrinting.h"
+#include "common/ProfilePrinter.h"
 #include "common/ProgramGlobals.h"
 #include "common/VisitorPickList.h"
 #include "desk/DeskSupport.h"
@@ -199,10 +199,10 @@ void frmCheckOutVisitor::cmdCheckOut_Click() {
         ClearForm();
         lvVisitors->FillVisitorList(); // the visit just checked out is no longer listed
         QCoreApplication::processEvents();
-        ProfilePrinting::PrintVisitorProfile(VisitorProfile::CheckedOut, visitorId);
+        ProfilePrinter::PrintVisitorProfile(VisitorProfile::CheckedOut, visitorId);
     } else {
         QCoreApplication::processEvents();
-        ProfilePrinting::PrintVisitorProfile(VisitorProfile::CheckedOut, visitorId);
+        ProfilePrinter::PrintVisitorProfile(VisitorProfile::CheckedOut, visitorId);
         if (self)
             CloseForm(this);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/ProfilePrinting.h"
+#include "common/ProfilePrinter.h"
 
 #include <QString>
 

@@ -3,11 +3,11 @@
 #include "shell/SingleInstance.h"
 
 #include "common/FormServices.h"
-#include "common/ProfilePrinting.h"
+#include "common/ProfilePrinter.h"
 #include "reports/ReportCommands.h"
 
 void LinkSubsystems() {
-    ProfilePrinting::SetPrinter(&ReportCommands::PrintVisitorProfile);
+    ProfilePrinter::Set(&ReportCommands::PrintVisitorProfile);
     SetReleaseOnClose([] {
         SingleInstance::release();
         ReportCommands::ReleaseReports();

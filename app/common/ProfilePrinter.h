@@ -8,15 +8,15 @@
 // print it; the shell joins the two when the program starts, so neither includes the other.
 enum class VisitorProfile { CheckedIn, CheckedOut };
 
-namespace ProfilePrinting {
+namespace ProfilePrinter {
 
 // What offers and prints a profile: asks whether to print it and on Yes shows it.
-using Printer = std::function<void(VisitorProfile which, const QString& visitorId)>;
+using Handler = std::function<void(VisitorProfile which, const QString& visitorId)>;
 
-// Sets the one printer of the program (nullptr removes it).
-void SetPrinter(Printer printer);
+// Sets the one handler of the program (nullptr removes it).
+void Set(Handler handler);
 
-// Hands the visit to the printer. Without one (a part of the program run on its own) nothing is offered.
+// Hands the visit to the handler. Without one (a part of the program run on its own) nothing is offered.
 void PrintVisitorProfile(VisitorProfile which, const QString& visitorId);
 
-} // namespace ProfilePrinting
+} // namespace ProfilePrinter
