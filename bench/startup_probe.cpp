@@ -2,7 +2,7 @@
 // monotonic clock, when the splash shows, when it goes and when the main window shows, then ends.
 //   startup_probe FOLDER        the program folder (the installed program's is its own folder)
 #include "shell/frmMain.h"
-#include "shell/modMain.h"
+#include "shell/Startup.h"
 
 #include "core/ProgramFolder.h"
 
