@@ -1,8 +1,8 @@
 // The program's own Main in a process of its own, for the start-up benchmark: it writes, on the system's
 // monotonic clock, when the splash shows, when it goes and when the main window shows, then ends.
 //   startup_probe FOLDER        the program folder (the installed program's is its own folder)
-#include "shell/frmMain.h"
 #include "shell/Startup.h"
+#include "shell/frmMain.h"
 
 #include "core/ProgramFolder.h"
 
