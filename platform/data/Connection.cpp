@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace tb {
@@ -19,7 +21,7 @@ namespace tb {
 namespace {
 
 // A lock held by another connection makes an operation fail after this long instead of hanging.
-constexpr int kBusyTimeoutMs = 2000;
+std::atomic<int> g_busyTimeoutMs{2000};
 constexpr int kPageSize = 4096;
 // Marks the values of Now(), so that a plain "SELECT Now()" reads back as a date/time value.
 constexpr unsigned int kDateSubtype = 'D';
@@ -354,7 +356,7 @@ bool Connection::Open() {
         return false;
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, g_busyTimeoutMs.load());
     QByteArray keyText = KeyDerivation::rawKeySpec(key, salt);
     rc = sqlite3_key(db, keyText.constData(), static_cast<int>(keyText.size()));
     keyText.fill('\0');
@@ -541,6 +543,29 @@ const DbError& Connection::lastError() const {
 
 void Connection::clearErrors() {
     d->error = DbError();
+}
+
+namespace {
+QString connectionValue(const QString& value) {
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) &&
+        !value.startsWith(QLatin1Char('\'')) && value == value.trimmed())
+        return value;
+    return QLatin1Char('"') + QString(value).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+           QLatin1Char('"');
+}
+} // namespace
+
+int Connection::setBusyTimeout(int milliseconds) {
+    return g_busyTimeoutMs.exchange(std::max(milliseconds, 0));
+}
+
+int Connection::busyTimeout() {
+    return g_busyTimeoutMs.load();
+}
+
+QString Connection::connectionString(const QString& file, const QString& password) {
+    return QStringLiteral("Data Source=") + connectionValue(file) + QStringLiteral(";Database Password=") +
+           connectionValue(password) + QLatin1Char(';');
 }
 
 QString Connection::dataSource() const {
