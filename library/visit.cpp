@@ -2,6 +2,7 @@
 
 #include "ErrorLog.h"
 
+#include "core/ErrorNumbers.h"
 #include "core/InstallSettings.h"
 #include "core/JetDate.h"
 #include "core/ProgramFolder.h"
@@ -24,7 +25,7 @@ const QString kInLibrary = QStringLiteral("In the Dynamic Link Library");
 const QString kInModule = QStringLiteral("In the DLL code module");
 const QString kEol = QStringLiteral("\r\n");
 
-constexpr int kCheckInTexts = 17;
+constexpr int kCheckInTexts = Visit::CheckInTextCount;
 constexpr int kProfileTexts = 11;
 // A list of all visits is read in parallel parts of at least this many IDs, one part per core up to this
 // many.
@@ -33,23 +34,22 @@ constexpr int kMaxReadParts = 4;
 // The page cache of the dated purge, in KiB.
 constexpr int kPurgeCacheKiB = 128 * 1024;
 
-// Failures found by the library itself, before the engine is asked, carry the numbers a desk has always
-// seen for them.
+// Failures found by the library itself, before the engine is asked.
 tb::DbError subscriptOutOfRange() {
-    return {9, QStringLiteral("Subscript out of range")};
+    return {tb::ErrorNumber::kSubscriptOutOfRange, QStringLiteral("Subscript out of range")};
 }
 
 tb::DbError typeMismatch() {
-    return {13, QStringLiteral("Type mismatch: a date or time value is not valid")};
+    return {tb::ErrorNumber::kTypeMismatch, QStringLiteral("Type mismatch: a date or time value is not valid")};
 }
 
 tb::DbError noConnection() {
-    return {91, QStringLiteral("There is no connection to the database: the database password of this "
+    return {tb::ErrorNumber::kNoObject, QStringLiteral("There is no connection to the database: the database password of this "
                                "installation could not be read")};
 }
 
 tb::DbError noPassword() {
-    return {3031,
+    return {tb::ErrorNumber::kNotAValidPassword,
             QStringLiteral("Not a valid password: the installation setting holds no database password")};
 }
 
@@ -96,15 +96,6 @@ bool bindDate(const QDateTime& value, QVariantList& params) {
         return false;
     params << tb::JetDate::fromDateTime(value);
     return true;
-}
-
-// A password is written as it is unless it holds a character that the key=value form gives a meaning.
-QString passwordValue(const QString& password) {
-    if (!password.contains(QLatin1Char(';')) && !password.startsWith(QLatin1Char('"')) &&
-        !password.startsWith(QLatin1Char('\'')) && password == password.trimmed())
-        return password;
-    return QLatin1Char('"') + QString(password).replace(QLatin1String("\""), QLatin1String("\"\"")) +
-           QLatin1Char('"');
 }
 
 } // namespace
@@ -224,11 +215,11 @@ struct Visit::Impl {
 
 Visit::Visit() : d(std::make_unique<Impl>()) {
     const QString folder = tb::ProgramFolder::path();
-    const QString database = QDir::cleanPath(folder + QStringLiteral("/mdb/visits.mdb"));
+    const QString database = QDir::cleanPath(tb::ProgramFolder::databaseFileIn(folder));
     const QString password = tb::InstallSettings::databasePassword(folder);
-    const QString connect = QStringLiteral("Provider=SQLCipher;Data Source=") + database +
-                            QStringLiteral(";Database Password=") + passwordValue(password) +
-                            QStringLiteral(";User ID=;Persist Security Info=False;");
+    const QString connect = QStringLiteral("Provider=SQLCipher;") +
+                            tb::Connection::connectionString(database, password) +
+                            QStringLiteral("User ID=;Persist Security Info=False;");
     d->connect = maskPassword(connect);
 
     // The database itself is not opened here, so a missing file shows nothing now; the start-up checks
@@ -242,7 +233,7 @@ Visit::Visit() : d(std::make_unique<Impl>()) {
             d->con = std::make_unique<tb::Connection>(connect);
             d->con->clearErrors();
         } catch (const std::bad_alloc&) {
-            error = {7, QStringLiteral("Out of memory")};
+            error = {tb::ErrorNumber::kOutOfMemory, QStringLiteral("Out of memory")};
         }
     }
     if (!error.isError())
@@ -314,27 +305,27 @@ bool Visit::CheckInVisitor(const QStringList& strText, qint16 intMiles, const QD
         QStringList t;
         for (int i = 0; i < kCheckInTexts; ++i)
             t << storedText(strText.at(i));
-        QVariantList params{t[16],
-                            t[0],
-                            t[1],
-                            t[2],
-                            t[3],
-                            t[4],
-                            t[5],
-                            t[6],
-                            t[7].toUpper(),
-                            t[8].toUpper(),
-                            t[9],
-                            t[10],
-                            t[11].toLower(),
+        QVariantList params{t[VisitorID],
+                            t[Company],
+                            t[FName],
+                            t[MName],
+                            t[LName],
+                            t[Add1],
+                            t[Add2],
+                            t[City],
+                            t[State].toUpper(),
+                            t[Zip].toUpper(),
+                            t[Country],
+                            t[Phone1],
+                            t[Email].toLower(),
                             int(intMiles),
-                            t[12],
-                            t[14].toUpper(),
-                            t[13]};
+                            t[Reason],
+                            t[Badge].toUpper(),
+                            t[Visiting]};
         if (!bindDate(datDate, params) || !bindDate(timTime, params)) {
             error = typeMismatch();
         } else {
-            params << t[15];
+            params << t[FullName];
             const QString sql =
                 QStringLiteral("INSERT INTO tblVisitor (VisitorID,Company,FName,MName,LName,Add1,Add2,"
                                "City,State,Zip,Country,Phone1,Email,Miles,Reason,Badge,"
@@ -450,13 +441,13 @@ std::unique_ptr<tb::Recordset> Visit::LoadConfig() {
 std::unique_ptr<tb::Recordset> Visit::RefreshFiles(quint8 bytType) {
     QString condition;
     switch (bytType) {
-    case 1:
+    case Present:
         condition = QStringLiteral("CheckedOut = 'NO';");
         break;
-    case 2:
+    case CheckedOut:
         condition = QStringLiteral("CheckedOut = 'YES';");
         break;
-    case 3:
+    case CheckedOutBeforeTomorrow:
         condition = QStringLiteral("CheckedOut = 'YES' AND CheckOutDate < Now() + 1;");
         break;
     default:
