@@ -49,7 +49,7 @@ bool StartUp(std::unique_ptr<frmMain>& mainWindow) {
     // The Visitor library is linked into the program, so there is no component to register: the
     // registration step has nothing to do.
 
-    ProgramHelp::SetHelpFile(QStringLiteral("Help\\tallowbrook help.chm"));
+    ProgramHelp::InstallHelpKey();
 
     const std::vector<StartupStep> steps = {
         {QStringLiteral("data object"),
@@ -139,7 +139,7 @@ bool DatabaseExists() {
     const QString folder = tb::ProgramFolder::path();
     if (QDir::currentPath() != folder)
         QDir::setCurrent(folder);
-    const QString file = tb::ProgramFolder::resolve(QStringLiteral("mdb\\visits.mdb"));
+    const QString file = tb::ProgramFolder::databaseFile();
     struct stat info {};
     if (::stat(QFile::encodeName(file).constData(), &info) == 0)
         return S_ISREG(info.st_mode);
