@@ -41,7 +41,7 @@ TEST_P(CheckInStoresTest, StoresTheTextAsTypedOnceTrimmedAndCased) {
 
     EXPECT_EQ(texts, passed); // the caller's array keeps what it passed
     EXPECT_EQ(prompt.count(), 0);
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     EXPECT_EQ(db.count(QStringLiteral("tblVisitor")), 1);
     const QString id = c.element == 16 ? c.stored : QStringLiteral("V-1");
     EXPECT_EQ(db.value(id, QLatin1String(c.column)).toString(), c.stored);
@@ -85,7 +85,7 @@ TEST_P(CheckInMilesTest, StoresTheMilesAsPassed) {
     Visit visit;
     ASSERT_TRUE(visit.CheckInVisitor(visitTexts(QStringLiteral("V-1")), GetParam(),
                                      dateOnly(QDate(2026, 1, 2)), timeOnly(QTime(8, 0))));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("Miles")).toInt(), GetParam());
 }
 
@@ -109,7 +109,7 @@ TEST_F(LibraryTest, CheckInDatesAndTimesComeBackExactly) {
          QDateTime(QDate(1899, 12, 30), QTime(2, 30))},
     };
     Visit visit;
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     int n = 0;
     for (const DateCase& c : cases) {
         const QString id = QStringLiteral("V-%1").arg(++n);
@@ -126,7 +126,7 @@ TEST_F(LibraryTest, CheckInDatesAndTimesComeBackExactly) {
 TEST_F(LibraryTest, NewVisitIsPresentAndListedAmongCurrentVisitors) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("CheckedOut")).toString(), QStringLiteral("NO"));
     EXPECT_TRUE(db.value(QStringLiteral("V-1"), QStringLiteral("CheckOutDate")).isNull());
     EXPECT_TRUE(db.value(QStringLiteral("V-1"), QStringLiteral("CheckOutTime")).isNull());
@@ -137,7 +137,7 @@ TEST_F(LibraryTest, NewVisitIsPresentAndListedAmongCurrentVisitors) {
 TEST_F(LibraryTest, SqlFragmentInEveryTextChangesNoOtherRow) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     const QStringList before = db.snapshot();
     QStringList texts;
     for (int i = 0; i < 17; ++i)
@@ -156,7 +156,7 @@ TEST_F(LibraryTest, CheckOutMarksOnlyTheGivenVisit) {
     checkIn(visit, QStringLiteral("V-2"));
     ASSERT_TRUE(visit.CheckOutVisitor(QStringLiteral("V-1"), timeOnly(QTime(16, 45, 10, 5)),
                                       dateOnly(QDate(2026, 12, 18))));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("CheckedOut")).toString(),
               QStringLiteral("YES"));
     EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("CheckOutDate")).toDateTime(),
@@ -170,7 +170,7 @@ TEST_F(LibraryTest, CheckOutMarksOnlyTheGivenVisit) {
 TEST_F(LibraryTest, CheckOutOfAnUnknownOrHostileIdentifierChangesNothingAndSucceeds) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     const QStringList before = db.snapshot();
     for (const QString& id : {QStringLiteral("V-99"), QStringLiteral("v-1"), QStringLiteral(" V-1"),
                               QStringLiteral("x' OR '1'='1"), QStringLiteral("V-1'; --"), QString()}) {
@@ -186,7 +186,7 @@ TEST_F(LibraryTest, CheckOutAgainTakesTheNewDateAndTime) {
     checkIn(visit, QStringLiteral("V-1"));
     checkOut(visit, QStringLiteral("V-1"), QDate(2026, 12, 17));
     checkOut(visit, QStringLiteral("V-1"), QDate(2026, 12, 19));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("CheckOutDate")).toDateTime(),
               dateOnly(QDate(2026, 12, 19)));
     EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("CheckedOut")).toString(),
@@ -198,7 +198,7 @@ TEST_F(LibraryTest, CheckOutAgainTakesTheNewDateAndTime) {
 TEST_F(LibraryTest, PurgeAsksWithTheTransactionOpenAndNoKeepsTheRow) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     bool openWhileAsking = false;
     int visibleToOthers = -1;
     prompt.onAsk([&](const tb::PromptRequest&) {

@@ -1,5 +1,7 @@
 #include "ProgramFolderSetup.h"
+#include "VisitorSchema.h"
 #include "core/InstallSettings.h"
+#include "core/ProgramFolder.h"
 #include "data/Connection.h"
 
 #include <QCryptographicHash>
@@ -34,8 +36,8 @@ void writeFile(const QString& file, const QByteArray& bytes, QFileDevice::Permis
 }
 
 std::unique_ptr<tb::Connection> openInstalled(const QString& folder) {
-    auto c = std::make_unique<tb::Connection>("Data Source=" + folder + "/mdb/visits.mdb;Database Password=" +
-                                              tb::InstallSettings::databasePassword(folder));
+    auto c = std::make_unique<tb::Connection>(tb::Connection::connectionString(
+        tb::ProgramFolder::databaseFileIn(folder), tb::InstallSettings::databasePassword(folder)));
     if (!c->Open())
         return nullptr;
     return c;
@@ -141,7 +143,7 @@ TEST(SchemaStatements, CheckedOutDefaultsToNo) {
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->field("CheckedOut").toString(), "NO");
     EXPECT_TRUE(rs->field("CheckOutDate").isNull());
-    EXPECT_EQ(ProgramFolderSetup::SchemaStatements().size(), 5);
+    EXPECT_EQ(VisitorSchema::Statements().size(), 5);
     // The visit table carries only the narrow indexes: each one is paid for on every check-in and purge.
     auto names = c->Execute("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'tblVisitor' "
                             "AND sql IS NOT NULL ORDER BY name");
