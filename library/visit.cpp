@@ -40,12 +40,14 @@ tb::DbError subscriptOutOfRange() {
 }
 
 tb::DbError typeMismatch() {
-    return {tb::ErrorNumber::kTypeMismatch, QStringLiteral("Type mismatch: a date or time value is not valid")};
+    return {tb::ErrorNumber::kTypeMismatch,
+            QStringLiteral("Type mismatch: a date or time value is not valid")};
 }
 
 tb::DbError noConnection() {
-    return {tb::ErrorNumber::kNoObject, QStringLiteral("There is no connection to the database: the database password of this "
-                               "installation could not be read")};
+    return {tb::ErrorNumber::kNoObject,
+            QStringLiteral("There is no connection to the database: the database password of this "
+                           "installation could not be read")};
 }
 
 tb::DbError noPassword() {
@@ -305,22 +307,10 @@ bool Visit::CheckInVisitor(const QStringList& strText, qint16 intMiles, const QD
         QStringList t;
         for (int i = 0; i < kCheckInTexts; ++i)
             t << storedText(strText.at(i));
-        QVariantList params{t[VisitorID],
-                            t[Company],
-                            t[FName],
-                            t[MName],
-                            t[LName],
-                            t[Add1],
-                            t[Add2],
-                            t[City],
-                            t[State].toUpper(),
-                            t[Zip].toUpper(),
-                            t[Country],
-                            t[Phone1],
-                            t[Email].toLower(),
-                            int(intMiles),
-                            t[Reason],
-                            t[Badge].toUpper(),
+        QVariantList params{t[VisitorID],       t[Company],       t[FName],   t[MName],
+                            t[LName],           t[Add1],          t[Add2],    t[City],
+                            t[State].toUpper(), t[Zip].toUpper(), t[Country], t[Phone1],
+                            t[Email].toLower(), int(intMiles),    t[Reason],  t[Badge].toUpper(),
                             t[Visiting]};
         if (!bindDate(datDate, params) || !bindDate(timTime, params)) {
             error = typeMismatch();

@@ -12,7 +12,6 @@
 
 #include <memory>
 
-
 // The data object of the register: every write to the database and every list the program shows passes
 // through it. Each operation opens the connection, runs one transaction around one statement and closes
 // it again; nothing is cached. Writes return true or false (after showing the operation error message);

@@ -8,9 +8,9 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QMdiSubWindow>
 #include <QPalette>
+#include <QPushButton>
 
 namespace FormParts {
 

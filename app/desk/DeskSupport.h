@@ -36,5 +36,4 @@ struct MilesResult {
 };
 MilesResult MilesValue(const QString& text);
 
-
 } // namespace Desk

@@ -9,9 +9,9 @@
 #include "desk/DeskSupport.h"
 
 #include "core/Clock.h"
+#include "core/ErrorNumbers.h"
 #include "core/Formats.h"
 #include "core/JetDate.h"
-#include "core/ErrorNumbers.h"
 #include "core/Prompt.h"
 #include "widgets/BusyCursor.h"
 
@@ -331,7 +331,8 @@ void frmCheckInVisitor::cmdSave_Click() {
 
     busy.release();
     const QString visitorId = strText[Visit::VisitorID];
-    const QString question = strText[Visit::FullName].trimmed() + QStringLiteral(" is now Checked In! \r\n\r\n") +
+    const QString question = strText[Visit::FullName].trimmed() +
+                             QStringLiteral(" is now Checked In! \r\n\r\n") +
                              QStringLiteral("Do you want to check in another Visitor? ");
     const tb::PromptAnswer another =
         tb::Prompt(question, tb::PromptButtons::YesNo, tb::PromptIcon::Question,

@@ -10,9 +10,9 @@
 #include "desk/DeskSupport.h"
 
 #include "core/Clock.h"
+#include "core/ErrorNumbers.h"
 #include "core/Formats.h"
 #include "core/JetDate.h"
-#include "core/ErrorNumbers.h"
 #include "core/Prompt.h"
 #include "widgets/BusyCursor.h"
 

@@ -2,7 +2,6 @@
 
 #include "core/JetDate.h"
 
-
 QStringList visitTexts(const QString& visitorId, const QString& lastName) {
     return {QStringLiteral("Harbour Freight Ltd"),  // 0 Company
             QStringLiteral("Anne"),                 // 1 FName

@@ -15,10 +15,11 @@ TEST_F(LibraryTest, FarApartIdsAreReadInPartsAndEveryRowComesOnce) {
         ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
         for (int i = 0; i < ids.size(); ++i) {
             // Names in the reverse order of the IDs, so the list's name order is not the read order.
-            ASSERT_EQ(db.exec(QStringLiteral("INSERT INTO tblVisitor (ID, VisitorID, FullName) VALUES (?, ?, ?)"),
-                              {ids[i], QStringLiteral("V-%1").arg(ids[i]),
-                               QStringLiteral("NAME%1, Pat").arg(ids.size() - i, 2, 10, QLatin1Char('0'))}),
-                      1)
+            ASSERT_EQ(
+                db.exec(QStringLiteral("INSERT INTO tblVisitor (ID, VisitorID, FullName) VALUES (?, ?, ?)"),
+                        {ids[i], QStringLiteral("V-%1").arg(ids[i]),
+                         QStringLiteral("NAME%1, Pat").arg(ids.size() - i, 2, 10, QLatin1Char('0'))}),
+                1)
                 << db.lastError().toStdString();
         }
     }

@@ -56,8 +56,8 @@ void ModalAnswers::poll() {
     if (!modal || !modal->isVisible() || modal == m_lastAnswered) {
         if (!m_steps.isEmpty() && !m_lateReported && m_waiting.elapsed() > m_timeLimitMs) {
             m_lateReported = true;
-            ADD_FAILURE() << "a modal window expected by the test is " << m_timeLimitMs
-                          << " ms late; " << m_answered << " came up before it";
+            ADD_FAILURE() << "a modal window expected by the test is " << m_timeLimitMs << " ms late; "
+                          << m_answered << " came up before it";
         }
         return;
     }

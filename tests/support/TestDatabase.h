@@ -22,7 +22,7 @@ public:
     tb::Connection& connection() { return m_con; }
 
     std::unique_ptr<tb::Recordset> query(const QString& sql, const QVariantList& params = {});
-    int exec(const QString& sql, const QVariantList& params = {}); // rows changed, -1 on failure
+    int exec(const QString& sql, const QVariantList& params = {});     // rows changed, -1 on failure
     int count(const QString& table, const QString& where = QString()); // -1 on failure
     // A column of the visit with that VisitorID; the text "<no row>" when there is none.
     QVariant value(const QString& visitorId, const QString& column);

@@ -524,10 +524,11 @@ TEST_F(CheckInTest, RealMessageBoxesShowAndAnswer) {
     type(validVisitor());
     save(); // saved: the success question and the profile question
     tb::setPromptService(&prompt);
-    EXPECT_EQ(boxes.seen(), (QStringList{"Tallowbrook|Enter visitor's First Name ",
-                                 "Record Saved Successfully|O'BRIEN, Pat is now Checked In! \r\n\r\nDo you "
-                                 "want to check in another Visitor? ",
-                                 "Tallowbrook|" + kProfileQuestion}));
+    EXPECT_EQ(boxes.seen(),
+              (QStringList{"Tallowbrook|Enter visitor's First Name ",
+                           "Record Saved Successfully|O'BRIEN, Pat is now Checked In! \r\n\r\nDo you "
+                           "want to check in another Visitor? ",
+                           "Tallowbrook|" + kProfileQuestion}));
     EXPECT_EQ(visitCount(), 1);
 }
 

@@ -1,8 +1,8 @@
 #include "ReportTestSupport.h"
 
+#include "TestDatabase.h"
 #include "common/ProgramGlobals.h"
 #include "core/JetDate.h"
-#include "TestDatabase.h"
 #include "reports/ReportCommands.h"
 
 #include <QDir>

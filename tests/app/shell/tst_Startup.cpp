@@ -299,7 +299,8 @@ TEST(LoadCompanyProfile, WithoutAProfileTheEntryFormComesFirstAndItsSaveSetsTheC
     strCompany.clear();
     strCityStateZip.clear();
     QString shown;
-    auto answers = std::make_unique<ModalAnswers>(QList<ModalAnswers::Step>{saveProfileForm(kEntries, &shown)});
+    auto answers =
+        std::make_unique<ModalAnswers>(QList<ModalAnswers::Step>{saveProfileForm(kEntries, &shown)});
     LoadCompanyProfile();
     answers.reset();
     EXPECT_EQ(shown, QStringLiteral("frmAddConfig"));

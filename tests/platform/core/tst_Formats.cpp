@@ -56,7 +56,8 @@ const LocaleForms* formsOfThisLocale() {
 
 TEST(SystemForms, FollowTheLocale) {
     const LocaleForms* forms = formsOfThisLocale();
-    ASSERT_NE(forms, nullptr) << "no expected forms for the locale " << QLocale::system().name().toStdString();
+    ASSERT_NE(forms, nullptr) << "no expected forms for the locale "
+                              << QLocale::system().name().toStdString();
     const QString dec17 = QString::fromUtf8(forms->december17);
     const QString mar4 = QString::fromUtf8(forms->march4);
     const QString morning = QString::fromUtf8(forms->morning);

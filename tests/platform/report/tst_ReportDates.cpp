@@ -39,8 +39,8 @@ QString printedField(const QString& format) {
     ReportLayout layout;
     layout.width = 10000;
     layout.detail.height = 500;
-    layout.detail.items = {ReportItem::field(0, 0, 5000, 500, QStringLiteral("When"), {8.25, false},
-                                             Align::Left, format)};
+    layout.detail.items = {
+        ReportItem::field(0, 0, 5000, 500, QStringLiteral("When"), {8.25, false}, Align::Left, format)};
     ReportEngine engine(layout);
     engine.setData(&rows);
     const auto pages = engine.paginate(10000);
