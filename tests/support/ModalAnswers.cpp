@@ -42,14 +42,6 @@ ModalAnswers::Step ModalAnswers::press(QMessageBox::StandardButton button) {
     };
 }
 
-ModalAnswers* ModalAnswers::pressing(QList<QMessageBox::StandardButton> buttons, QObject* parent) {
-    auto* answers = new ModalAnswers({});
-    answers->setParent(parent);
-    for (const auto button : buttons)
-        answers->add(answers->press(button));
-    return answers;
-}
-
 void ModalAnswers::poll() {
     QWidget* modal = QApplication::activeModalWidget();
     // A window is answered once; one that stays up a moment longer after its answer is not a new one.

@@ -20,14 +20,13 @@ class ModalAnswers : public QObject {
 public:
     using Step = std::function<void(QWidget*)>;
 
+    ModalAnswers() : ModalAnswers(QList<Step>{}) {}
     explicit ModalAnswers(QList<Step> steps, int timeLimitMs = 10000);
     ~ModalAnswers() override;
 
     // A step that presses a message box's standard button. Its text is added to texts(), and its title
     // and text to seen() as "title|text".
     Step press(QMessageBox::StandardButton button);
-    // Steps pressing these buttons, one box each.
-    static ModalAnswers* pressing(QList<QMessageBox::StandardButton> buttons, QObject* parent = nullptr);
 
     void add(Step step) { m_steps << std::move(step); }
     const QStringList& seen() const { return m_seen; }

@@ -14,7 +14,7 @@ int askYesNo(const QString& text) {
 }
 
 TEST(ModalAnswers, AnswersTheBoxesInTurn) {
-    ModalAnswers answers({});
+    ModalAnswers answers;
     answers.add(answers.press(QMessageBox::No));
     answers.add(answers.press(QMessageBox::Yes));
     EXPECT_EQ(askYesNo(QStringLiteral("first")), QMessageBox::No);
@@ -27,7 +27,7 @@ TEST(ModalAnswers, AnswersTheBoxesInTurn) {
 TEST(ModalAnswers, AnUnexpectedBoxFailsTheTestInsteadOfHanging) {
     EXPECT_NONFATAL_FAILURE(
         {
-            ModalAnswers answers({});
+            ModalAnswers answers;
             askYesNo(QStringLiteral("nobody answers this"));
         },
         "an unexpected modal window came up");
@@ -36,7 +36,7 @@ TEST(ModalAnswers, AnUnexpectedBoxFailsTheTestInsteadOfHanging) {
 TEST(ModalAnswers, ALateBoxFailsTheTest) {
     EXPECT_NONFATAL_FAILURE(
         {
-            ModalAnswers answers({[](QWidget* window) { window->close(); }}, 50);
+            ModalAnswers answers(QList<ModalAnswers::Step>{[](QWidget* window) { window->close(); }}, 50);
             QTest::qWait(300);
             askYesNo(QStringLiteral("late"));
         },
@@ -44,7 +44,8 @@ TEST(ModalAnswers, ALateBoxFailsTheTest) {
 }
 
 TEST(ModalAnswers, AnExpectedBoxThatNeverCameFailsTheTest) {
-    EXPECT_NONFATAL_FAILURE({ ModalAnswers answers({[](QWidget*) {}}); }, "never came up");
+    EXPECT_NONFATAL_FAILURE({ ModalAnswers answers(QList<ModalAnswers::Step>{[](QWidget*) {}}); },
+                            "never came up");
 }
 
 } // namespace

@@ -516,7 +516,7 @@ TEST_F(CheckInTest, RealMessageBoxesShowAndAnswer) {
     tb::MessageBoxPrompt real;
     tb::setPromptService(&real);
     // The validation message offers OK; the two questions are answered No.
-    ModalAnswers boxes({});
+    ModalAnswers boxes;
     boxes.add(boxes.press(QMessageBox::Ok));
     boxes.add(boxes.press(QMessageBox::No));
     boxes.add(boxes.press(QMessageBox::No));

@@ -302,7 +302,7 @@ TEST_F(PurgeFormTest, DatedPurgeWithRealMessageBoxes) {
     tb::MessageBoxPrompt real;
     tb::setPromptService(&real);
     form->findChild<QDateEdit*>("datPurgeBefore")->setDate(kCutOff);
-    ModalAnswers boxes({});
+    ModalAnswers boxes;
     boxes.add(boxes.press(QMessageBox::Yes));
     boxes.add(boxes.press(QMessageBox::Ok));
     button("cmdPurgeBefore")->click();

@@ -346,7 +346,7 @@ TEST_F(EntryFormTest, RunModallyWithRealMessageBoxes) {
     tb::MessageBoxPrompt real;
     tb::setPromptService(&real);
     frmAddConfig form;
-    ModalAnswers boxes({});
+    ModalAnswers boxes;
     QTimer::singleShot(0, &form, [&] {
         // First a change of mind: Escape, then No; then the profile and Save.
         boxes.add(boxes.press(QMessageBox::No));
@@ -369,7 +369,7 @@ TEST_F(EntryFormTest, RunModallyAndGiveUpEndsTheProgram) {
     tb::MessageBoxPrompt real;
     tb::setPromptService(&real);
     frmAddConfig form;
-    ModalAnswers boxes({});
+    ModalAnswers boxes;
     QTimer::singleShot(0, &form, [&] {
         boxes.add(boxes.press(QMessageBox::Yes));
         Button(&form, "cmdExit")->click();

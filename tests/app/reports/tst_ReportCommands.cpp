@@ -292,7 +292,7 @@ TEST_F(CommandsTest, RealMessageBoxAsksTheQuestion) {
     tb::MessageBoxPrompt boxes;
     tb::setPromptService(&boxes);
     QString defaultText;
-    ModalAnswers answers({});
+    ModalAnswers answers;
     const ModalAnswers::Step no = answers.press(QMessageBox::No);
     answers.add([&](QWidget* window) {
         if (auto* box = qobject_cast<QMessageBox*>(window); box && box->defaultButton())

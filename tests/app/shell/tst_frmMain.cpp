@@ -347,7 +347,7 @@ TEST_F(MainWindowTest, MenuCommandsOpenEachRealWorkingWindowOnce) {
 TEST_F(MainWindowTest, RefusalShowsARealMessageBox) {
     tb::MessageBoxPrompt boxes;
     tb::setPromptService(&boxes);
-    ModalAnswers answers({});
+    ModalAnswers answers;
     answers.add(answers.press(QMessageBox::Ok));
     action("mnuFileCheckOutVisitor")->trigger();
     tb::setPromptService(&prompt);
