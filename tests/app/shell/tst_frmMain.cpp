@@ -397,4 +397,4 @@ TEST_F(MainWindowTest, AboutBoxShowsVersionCompanyAndPlace) {
 
 } // namespace
 
-#include "test_frmMain.moc"
+#include "tst_frmMain.moc"
