@@ -18,9 +18,10 @@
 
 // The connection string of a temporary program folder, as the library builds it.
 inline QString connectionString(const TempProgramFolder& folder) {
-    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder.databaseFile() +
-           ";Jet OLEDB:Database Password=" + tb::InstallSettings::databasePassword(folder.path()) +
-           ";User ID=;Persist Security Info=False;";
+    return "Provider=SQLCipher;" +
+           tb::Connection::connectionString(folder.databaseFile(),
+                                            tb::InstallSettings::databasePassword(folder.path())) +
+           "User ID=;Persist Security Info=False;";
 }
 
 // Peak resident memory of the process so far, in MiB.

@@ -83,8 +83,7 @@ QString pick(std::mt19937& rng, const char* const* list, int size) {
 void generate(Register& reg, int rows) {
     std::mt19937 rng(20261217u + unsigned(rows));
     const QString password = tb::InstallSettings::databasePassword(reg.folder->path());
-    tb::Connection con(QStringLiteral("Data Source=") + reg.folder->databaseFile() +
-                       QStringLiteral(";Database Password=\"") + password + QStringLiteral("\";"));
+    tb::Connection con(tb::Connection::connectionString(reg.folder->databaseFile(), password));
     if (!con.Open() || !con.BeginTrans())
         qFatal("cannot open the benchmark register: %s", qPrintable(con.lastError().description));
     constexpr int kPerStatement = 40; // 23 values a row, within the engine's limit on bound values
@@ -288,26 +287,26 @@ void checkInFloor(benchmark::State& state, const char* synchronous) {
         QStringList t = deskTexts(QStringLiteral("F-%1").arg(++floorVisits));
         bare.exec("BEGIN IMMEDIATE");
         benchmark::DoNotOptimize(bare.run(kMax));
-        bare.run(kInsert, {t[16],
-                           t[0],
-                           t[1],
-                           t[2],
-                           t[3],
-                           t[4],
-                           t[5],
-                           t[6],
-                           t[7].toUpper(),
-                           t[8].toUpper(),
-                           t[9],
-                           t[10],
-                           t[11].toLower(),
+        bare.run(kInsert, {t[Visit::VisitorID],
+                           t[Visit::Company],
+                           t[Visit::FName],
+                           t[Visit::MName],
+                           t[Visit::LName],
+                           t[Visit::Add1],
+                           t[Visit::Add2],
+                           t[Visit::City],
+                           t[Visit::State].toUpper(),
+                           t[Visit::Zip].toUpper(),
+                           t[Visit::Country],
+                           t[Visit::Phone1],
+                           t[Visit::Email].toLower(),
                            12,
-                           t[12],
-                           t[14].toUpper(),
-                           t[13],
+                           t[Visit::Reason],
+                           t[Visit::Badge].toUpper(),
+                           t[Visit::Visiting],
                            tb::JetDate::fromDate(QDate(2026, 12, 17)),
                            tb::JetDate::fromTime(QTime(9, 15)),
-                           t[15]});
+                           t[Visit::FullName]});
         bare.exec("COMMIT");
     }
     finish(state, reg);

@@ -69,9 +69,8 @@ struct Register {
     }
 
     bool fill() {
-        tb::Connection con(
-            QStringLiteral("Data Source=%1;Database Password=%2;")
-                .arg(folder.databaseFile(), tb::InstallSettings::databasePassword(folder.path())));
+        tb::Connection con(tb::Connection::connectionString(
+            folder.databaseFile(), tb::InstallSettings::databasePassword(folder.path())));
         if (!con.Open() || !con.BeginTrans())
             return false;
         sqlite3_stmt* insert = nullptr;
@@ -187,9 +186,8 @@ void BM_PurgeFloor(benchmark::State& state) {
             state.SkipWithError("copy failed");
             return;
         }
-        tb::Connection con(
-            QStringLiteral("Data Source=%1;Database Password=%2;")
-                .arg(reg.folder.databaseFile(), tb::InstallSettings::databasePassword(reg.folder.path())));
+        tb::Connection con(tb::Connection::connectionString(
+            reg.folder.databaseFile(), tb::InstallSettings::databasePassword(reg.folder.path())));
         resetPeak();
         state.ResumeTiming();
         QStringList indexes;

@@ -57,8 +57,7 @@ Register& registerOf(int visits) {
         return r;
     r.folder = std::make_unique<TempProgramFolder>();
     const QString password = tb::InstallSettings::databasePassword(r.folder->path());
-    tb::Connection con(QStringLiteral("Data Source=\"%1\";Database Password=\"%2\";")
-                           .arg(r.folder->databaseFile(), password));
+    tb::Connection con(tb::Connection::connectionString(r.folder->databaseFile(), password));
     if (!con.Open() || !con.BeginTrans())
         return r;
     const QStringList reasons = {QStringLiteral("Meeting"), QStringLiteral("Interview"),

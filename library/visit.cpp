@@ -2,6 +2,7 @@
 
 #include "ErrorLog.h"
 
+#include "core/ErrorNumbers.h"
 #include "core/InstallSettings.h"
 #include "core/JetDate.h"
 #include "core/ProgramFolder.h"
@@ -26,7 +27,7 @@ const QString kInLibrary = QStringLiteral("In the Dynamic Link Library");
 const QString kInModule = QStringLiteral("In the DLL code module");
 const QString kEol = QStringLiteral("\r\n");
 
-constexpr int kCheckInTexts = 17;
+constexpr int kCheckInTexts = Visit::CheckInTextCount;
 constexpr int kProfileTexts = 11;
 // A list of all visits is read in parallel parts of at least this many IDs, one part per core up to this
 // many.
@@ -41,23 +42,25 @@ constexpr qint64 kWriteWaitMs = 5000;
 constexpr int kFirstYear = 100;
 constexpr int kLastYear = 9999;
 
-// Failures found by the library itself, before the engine is asked, carry the numbers a desk has always
-// seen for them.
+// Failures found by the library itself, before the engine is asked.
 tb::DbError subscriptOutOfRange() {
-    return {9, QStringLiteral("Subscript out of range")};
+    return {tb::ErrorNumber::kSubscriptOutOfRange, QStringLiteral("Subscript out of range")};
 }
 
 tb::DbError typeMismatch() {
-    return {13, QStringLiteral("Type mismatch: a date or time value is not valid")};
+    return {tb::ErrorNumber::kTypeMismatch,
+            QStringLiteral("Type mismatch: a date or time value is not valid")};
 }
 
 tb::DbError noConnection() {
-    return {91, QStringLiteral("There is no connection to the database: the database password of this "
-                               "installation could not be read")};
+    return {tb::ErrorNumber::kNoObject,
+            QStringLiteral("There is no connection to the database: the database password of this "
+                           "installation could not be read")};
 }
 
 tb::DbError badVisitorId() {
-    return {5, QStringLiteral("Invalid procedure call or argument: a visitor identifier is \"V-\" and a "
+    return {tb::ErrorNumber::kInvalidProcedureCall,
+            QStringLiteral("Invalid procedure call or argument: a visitor identifier is \"V-\" and a "
                               "number above zero")};
 }
 
@@ -65,12 +68,12 @@ tb::DbError badVisitorId() {
 tb::DbError noPassword(const QString& folder) {
     switch (tb::InstallSettings::state(folder)) {
     case tb::InstallSettings::State::Missing:
-        return {3031, QStringLiteral("Not a valid password: the installation setting is missing")};
+        return {tb::ErrorNumber::kNotAValidPassword, QStringLiteral("Not a valid password: the installation setting is missing")};
     case tb::InstallSettings::State::Unreadable:
-        return {3031,
+        return {tb::ErrorNumber::kNotAValidPassword,
                 QStringLiteral("Not a valid password: the installation setting cannot be read by this user")};
     default:
-        return {3031,
+        return {tb::ErrorNumber::kNotAValidPassword,
                 QStringLiteral("Not a valid password: the installation setting holds no database password")};
     }
 }
@@ -131,15 +134,6 @@ bool isVisitorId(const QString& id) {
     bool ok = false;
     const qint64 number = id.mid(2).toLongLong(&ok);
     return ok && number > 0 && id.mid(2) == QString::number(number);
-}
-
-// A password is written as it is unless it holds a character that the key=value form gives a meaning.
-QString passwordValue(const QString& password) {
-    if (!password.contains(QLatin1Char(';')) && !password.startsWith(QLatin1Char('"')) &&
-        !password.startsWith(QLatin1Char('\'')) && password == password.trimmed())
-        return password;
-    return QLatin1Char('"') + QString(password).replace(QLatin1String("\""), QLatin1String("\"\"")) +
-           QLatin1Char('"');
 }
 
 } // namespace
@@ -265,11 +259,11 @@ struct Visit::Impl {
 
 Visit::Visit() : d(std::make_unique<Impl>()) {
     const QString folder = tb::ProgramFolder::path();
-    const QString database = QDir::cleanPath(folder + QStringLiteral("/mdb/visits.mdb"));
+    const QString database = QDir::cleanPath(tb::ProgramFolder::databaseFileIn(folder));
     const QString password = tb::InstallSettings::databasePassword(folder);
-    const QString connect = QStringLiteral("Provider=SQLCipher;Data Source=") + database +
-                            QStringLiteral(";Database Password=") + passwordValue(password) +
-                            QStringLiteral(";User ID=;Persist Security Info=False;");
+    const QString connect = QStringLiteral("Provider=SQLCipher;") +
+                            tb::Connection::connectionString(database, password) +
+                            QStringLiteral("User ID=;Persist Security Info=False;");
     d->connect = maskPassword(connect);
 
     // The database itself is not opened here, so a missing file shows nothing now; the start-up checks
@@ -283,7 +277,7 @@ Visit::Visit() : d(std::make_unique<Impl>()) {
             d->con = std::make_unique<tb::Connection>(connect);
             d->con->clearErrors();
         } catch (const std::bad_alloc&) {
-            error = {7, QStringLiteral("Out of memory")};
+            error = {tb::ErrorNumber::kOutOfMemory, QStringLiteral("Out of memory")};
         }
     }
     if (!error.isError())
@@ -301,7 +295,7 @@ Visit::Visit() : d(std::make_unique<Impl>()) {
 
 Visit::RegisterState Visit::CheckSetting() {
     const QString folder = tb::ProgramFolder::path();
-    const QString database = QDir::cleanPath(folder + QStringLiteral("/mdb/visits.mdb"));
+    const QString database = QDir::cleanPath(tb::ProgramFolder::databaseFileIn(folder));
     if (!QFileInfo::exists(database))
         return RegisterState::DatabaseMissing;
     switch (tb::InstallSettings::state(folder)) {
@@ -322,9 +316,9 @@ Visit::RegisterState Visit::CheckRegister() {
     if (setting != RegisterState::Sound)
         return setting;
     const QString folder = tb::ProgramFolder::path();
-    const QString database = QDir::cleanPath(folder + QStringLiteral("/mdb/visits.mdb"));
-    tb::Connection con(QStringLiteral("Data Source=") + database + QStringLiteral(";Database Password=") +
-                       passwordValue(tb::InstallSettings::databasePassword(folder)) + QStringLiteral(";"));
+    const QString database = QDir::cleanPath(tb::ProgramFolder::databaseFileIn(folder));
+    tb::Connection con(
+        tb::Connection::connectionString(database, tb::InstallSettings::databasePassword(folder)));
     switch (con.CheckFile()) {
     case tb::Connection::FileState::Sound:
         return RegisterState::Sound;
@@ -403,30 +397,18 @@ bool checkInParams(const QStringList& strText, const QString& visitorId, qint16 
                    const QDateTime& datDate, const QDateTime& timTime, QVariantList& params,
                    tb::DbError& error) {
     QStringList t;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < Visit::FullName + 1; ++i)
         t << storedText(strText.at(i));
-    params = {visitorId,
-              t[0],
-              t[1],
-              t[2],
-              t[3],
-              t[4],
-              t[5],
-              t[6],
-              t[7].toUpper(),
-              t[8].toUpper(),
-              t[9],
-              t[10],
-              t[11].toLower(),
-              int(intMiles),
-              t[12],
-              t[14].toUpper(),
-              t[13]};
+    params = {visitorId,          t[Visit::Company],       t[Visit::FName],   t[Visit::MName],
+              t[Visit::LName],           t[Visit::Add1],          t[Visit::Add2],    t[Visit::City],
+              t[Visit::State].toUpper(), t[Visit::Zip].toUpper(), t[Visit::Country], t[Visit::Phone1],
+              t[Visit::Email].toLower(), int(intMiles),    t[Visit::Reason],  t[Visit::Badge].toUpper(),
+              t[Visit::Visiting]};
     if (!bindDate(datDate, params) || !bindDate(timTime, params)) {
         error = typeMismatch();
         return false;
     }
-    params << t[15];
+    params << t[Visit::FullName];
     return true;
 }
 
@@ -439,9 +421,9 @@ bool Visit::CheckInVisitor(const QStringList& strText, qint16 intMiles, const QD
     QVariantList params;
     if (strText.size() < kCheckInTexts) {
         error = subscriptOutOfRange();
-    } else if (!isVisitorId(storedText(strText.at(16)))) {
+    } else if (!isVisitorId(storedText(strText.at(VisitorID)))) {
         error = badVisitorId();
-    } else if (checkInParams(strText, storedText(strText.at(16)), intMiles, datDate, timTime, params,
+    } else if (checkInParams(strText, storedText(strText.at(VisitorID)), intMiles, datDate, timTime, params,
                              error) &&
                d->write(kInsertVisit, params, error) == Impl::Outcome::Done) {
         return true;
@@ -583,13 +565,13 @@ std::unique_ptr<tb::Recordset> Visit::LoadConfig() {
 std::unique_ptr<tb::Recordset> Visit::RefreshFiles(quint8 bytType) {
     QString condition;
     switch (bytType) {
-    case 1:
+    case Present:
         condition = QStringLiteral("CheckedOut = 'NO';");
         break;
-    case 2:
+    case CheckedOut:
         condition = QStringLiteral("CheckedOut = 'YES';");
         break;
-    case 3:
+    case CheckedOutBeforeTomorrow:
         condition = QStringLiteral("CheckedOut = 'YES' AND CheckOutDate < Now() + 1;");
         break;
     default:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VisitorExport.h"
+
 #include "data/Connection.h"
 #include "data/Recordset.h"
 
@@ -9,12 +11,6 @@
 #include <QStringList>
 
 #include <memory>
-
-#if defined(VISITOR_LIBRARY)
-#define VISITOR_EXPORT __attribute__((visibility("default")))
-#else
-#define VISITOR_EXPORT
-#endif
 
 // The data object of the register: every write to the database and every list the program shows passes
 // through it. Each operation opens the connection, runs one transaction around one statement and closes
@@ -46,8 +42,31 @@ public:
     // 4. Marks the visit as checked out with the time and date out (time before date).
     bool CheckOutVisitor(const QString& strText, const QDateTime& timTime, const QDateTime& datDate);
 
-    // 5. Inserts one visit from the 17 texts (see the column order in the implementation), the miles,
-    // the date in and the time in.
+    // The positions of the 17 texts of a check-in, as the check-in form fills them. The library trims
+    // and escapes each; it stores State, Zip and Badge in upper case and Email in lower case.
+    enum CheckInText : int {
+        Company = 0,
+        FName,
+        MName,
+        LName,
+        Add1,
+        Add2,
+        City,
+        State,
+        Zip,
+        Country,
+        Phone1,
+        Email,
+        Reason,
+        Visiting,
+        Badge,
+        FullName,
+        VisitorID,
+        CheckInTextCount // 17
+    };
+
+    // 5. Inserts one visit from the 17 texts (positions in CheckInText), the miles, the date in and the
+    // time in.
     bool CheckInVisitor(const QStringList& strText, qint16 intMiles, const QDateTime& datDate,
                         const QDateTime& timTime);
 
@@ -74,8 +93,14 @@ public:
     // 11. The company profile rows.
     std::unique_ptr<tb::Recordset> LoadConfig();
 
-    // 12. VisitorID of the visits present (1), checked out (2), or checked out before this time
-    // tomorrow (3); nullptr for any other type.
+    // The kinds of visit RefreshFiles lists.
+    enum RefreshType : quint8 {
+        Present = 1,                  // not checked out
+        CheckedOut = 2,               // checked out
+        CheckedOutBeforeTomorrow = 3, // checked out before this time tomorrow
+    };
+
+    // 12. VisitorID of the visits of that kind (a RefreshType); nullptr for any other number.
     std::unique_ptr<tb::Recordset> RefreshFiles(quint8 bytType);
 
     // Whether a visit with this VisitorID is in the register: one look-up in the identifier index.

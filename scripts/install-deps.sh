@@ -13,6 +13,8 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     poppler-utils                         # pdftotext, pdftoppm: report tests
     xvfb xauth                            # a display for the program when none is there
+    locales-all                           # the locales the display-format tests run in
+    clang-format                          # the format check of the sources (scripts/check-format.sh)
 )
 
 missing=()

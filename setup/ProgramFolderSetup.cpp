@@ -1,5 +1,7 @@
 #include "ProgramFolderSetup.h"
 
+#include "VisitorSchema.h"
+
 #include "core/InstallSettings.h"
 #include "core/ProgramFolder.h"
 #include "data/Connection.h"
@@ -17,7 +19,6 @@ namespace ProgramFolderSetup {
 
 namespace {
 
-const QString kDatabase = QStringLiteral("mdb/visits.mdb");
 const QStringList kFolders = {QStringLiteral("bin"), QStringLiteral("mdb"), QStringLiteral("images"),
                               QStringLiteral("Help"), QStringLiteral("text")};
 // The installation material copied with the program, folder by folder.
@@ -71,7 +72,7 @@ bool makeFolder(const QString& path, mode_t mode, bool ours = false) {
 }
 
 QString databaseFile(const QString& programFolder) {
-    return tb::ProgramFolder::resolveIn(programFolder, kDatabase);
+    return tb::ProgramFolder::resolveIn(programFolder, tb::ProgramFolder::databaseName());
 }
 
 QString settingFile(const QString& programFolder) {
@@ -138,40 +139,6 @@ bool copyProgram(const QString& source, const QString& target, QStringList* mess
 
 } // namespace
 
-QStringList SchemaStatements() {
-    return {
-        // AUTOINCREMENT: an ID is never handed out twice, not even after the row with the highest ID was
-        // purged, so ID only rises. VisitorID is built from MAX(ID) + 1 and so stays unique among the
-        // rows present; the unique index makes the database refuse a duplicate all the same.
-        QStringLiteral("CREATE TABLE tblVisitor ("
-                       "ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                       "VisitorID TEXT, "
-                       "Company TEXT, FName TEXT, MName TEXT, LName TEXT, Add1 TEXT, Add2 TEXT, City TEXT, "
-                       "State TEXT, Zip TEXT, Country TEXT, Phone1 TEXT, Email TEXT, Miles INTEGER, "
-                       "Reason TEXT, Badge TEXT, Visiting TEXT, "
-                       "CheckInDate DATETIME, CheckInTime DATETIME, "
-                       "FullName TEXT COLLATE NOCASE, "
-                       "CheckedOut TEXT NOT NULL DEFAULT 'NO' CHECK (CheckedOut IN ('NO', 'YES')), "
-                       "CheckOutDate DATETIME, CheckOutTime DATETIME)"),
-        QStringLiteral("CREATE UNIQUE INDEX idxVisitorVisitorID ON tblVisitor (VisitorID)"),
-        // No index on FullName: the lists ordered by name read the table in its stored order and sort
-        // in memory, which decrypts each page once; an index on the name would be another copy of every
-        // name to update on each check-in and each purge.
-        // The visitors present are a small share of the register: this partial index finds their rows in
-        // stored order without reading the pages of visits long gone.
-        QStringLiteral("CREATE INDEX idxVisitorPresent ON tblVisitor (CheckedOut) WHERE CheckedOut = 'NO'"),
-        // The identifiers of the visits checked out, for the checks before the purge form and the reports
-        // open; partial, so it never competes with the index of the visitors present.
-        // CheckedOut is in it so that the engine can answer from the index alone.
-        QStringLiteral(
-            "CREATE INDEX idxVisitorCheckedOut ON tblVisitor (CheckOutDate, VisitorID, CheckedOut) "
-            "WHERE CheckedOut = 'YES'"),
-        QStringLiteral("CREATE TABLE tblConfig ("
-                       "Company TEXT, Add1 TEXT, Add2 TEXT, City TEXT, State TEXT, Zip TEXT, Country TEXT, "
-                       "Phone1 TEXT, Phone2 TEXT, Email TEXT, URL TEXT)"),
-    };
-}
-
 bool CreateDatabase(const QString& programFolder, QString* message) {
     auto say = [message](const QString& text) {
         if (message)
@@ -197,14 +164,14 @@ bool CreateDatabase(const QString& programFolder, QString* message) {
         say(QStringLiteral(
                 "The setting %1 exists but its database %2 is missing. Nothing was changed: put the "
                 "database back, or move the setting away to create a new database.")
-                .arg(setting, QDir(programFolder).filePath(kDatabase)));
+                .arg(setting, QDir(programFolder).filePath(tb::ProgramFolder::databaseName())));
         return false;
     }
     if (!QDir(programFolder).exists()) {
         say(QStringLiteral("The program folder %1 does not exist.").arg(programFolder));
         return false;
     }
-    const QString file = QDir(programFolder).filePath(kDatabase);
+    const QString file = QDir(programFolder).filePath(tb::ProgramFolder::databaseName());
     if (!makeFolder(QFileInfo(file).absolutePath(), kPrivateFolderMode, true)) {
         say(QStringLiteral("The folder %1 cannot be created.").arg(QFileInfo(file).absolutePath()));
         return false;
@@ -227,25 +194,9 @@ bool CreateDatabase(const QString& programFolder, QString* message) {
     if (!tb::Connection::createDatabase(file, password, &dbError))
         return undo(dbError.description);
 
-    tb::Connection connection(
-        QStringLiteral("Data Source=\"%1\";Database Password=\"%2\";")
-            .arg(QString(file).replace(QLatin1Char('"'), QLatin1String("\"\"")), password));
-    if (!connection.Open() || !connection.BeginTrans())
-        return undo(QStringLiteral("The new database %1 cannot be opened: %2")
-                        .arg(file, connection.lastError().description));
-    for (const QString& statement : SchemaStatements()) {
-        if (connection.ExecuteNonQuery(statement) < 0) {
-            const QString reason = connection.lastError().description;
-            connection.Close();
-            return undo(QStringLiteral("The tables of %1 cannot be created: %2").arg(file, reason));
-        }
-    }
-    if (!connection.CommitTrans()) {
-        const QString reason = connection.lastError().description;
-        connection.Close();
-        return undo(QStringLiteral("The tables of %1 cannot be created: %2").arg(file, reason));
-    }
-    connection.Close();
+    QString reason;
+    if (!VisitorSchema::Create(file, password, &reason))
+        return undo(reason);
     say(QStringLiteral("Created the database %1 with a new password in %2.")
             .arg(file, QDir(programFolder).filePath(tb::InstallSettings::fileName())));
     return true;

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 // Lays down a program folder and creates its encrypted database: the only code that ever creates it.
+// The tables themselves are the library's (VisitorSchema).
 namespace ProgramFolderSetup {
 
 // The folder layout: the program files from `source` (a staged program folder; nothing is copied when
@@ -15,8 +16,5 @@ bool LayDown(const QString& target, const QString& source, QStringList* messages
 // Only the setting and the database (with both tables, empty), in an existing folder. False, with the
 // reason, when either exists already or cannot be written.
 bool CreateDatabase(const QString& programFolder, QString* message);
-
-// The statements that create the tables, for tests that need a differently broken database.
-QStringList SchemaStatements();
 
 } // namespace ProgramFolderSetup

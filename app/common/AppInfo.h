@@ -1,16 +1,19 @@
 #pragma once
 
+#include "core/Prompt.h"
+
 #include <QString>
 
-// The program title and version as captions show them.
+// The program title and version as captions show them. The version is the project's (the top
+// CMakeLists.txt); the title is the one message boxes carry.
 namespace AppInfo {
 
-inline constexpr int kMajor = 3;
-inline constexpr int kMinor = 0;
-inline constexpr int kRevision = 0;
+inline constexpr int kMajor = TALLOWBROOK_VERSION_MAJOR;
+inline constexpr int kMinor = TALLOWBROOK_VERSION_MINOR;
+inline constexpr int kRevision = TALLOWBROOK_VERSION_PATCH;
 
 inline QString Title() {
-    return QStringLiteral("Tallowbrook");
+    return tb::kProgramTitle;
 }
 inline QString Version() {
     return QStringLiteral("%1.%2.%3").arg(kMajor).arg(kMinor).arg(kRevision);

@@ -1,12 +1,16 @@
 #include "common/FormParts.h"
 
+#include "common/ProgramIcon.h"
+
 #include "core/Clock.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPalette>
+#include <QPushButton>
 
 namespace FormParts {
 
@@ -58,6 +62,40 @@ QList<QLabel*> AddPickDetails(QWidget* parent, QGridLayout* grid, const QList<He
         values.append(value);
     }
     return values;
+}
+
+QPushButton* MakeCancelButton(QWidget* parent, const QString& name) {
+    auto* button = new QPushButton(QStringLiteral("&Cancel"), parent);
+    button->setObjectName(name);
+    button->setToolTip(QStringLiteral(" Clears all fields and resets the form "));
+    return button;
+}
+
+QPushButton* MakeExitButton(QWidget* parent) {
+    auto* button = new QPushButton(QStringLiteral("e&Xit"), parent);
+    button->setObjectName(QStringLiteral("cmdExit"));
+    return button;
+}
+
+namespace {
+// Fixes the frame of the child window the form is put into, whoever puts it there.
+class FixedFrameKeeper : public QObject {
+public:
+    explicit FixedFrameKeeper(QWidget* form) : QObject(form) { form->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ParentChange)
+            FixChildWindowFrame(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+} // namespace
+
+void SetUpWorkingWindow(QWidget* form, const QString& caption) {
+    form->setWindowTitle(caption);
+    form->setWindowIcon(ProgramIcon());
+    MakeWhite(form);
+    new FixedFrameKeeper(form); // owned by the form
+    FixChildWindowFrame(form);
 }
 
 void FixChildWindowFrame(QWidget* form) {

@@ -6,6 +6,7 @@
 
 class QGridLayout;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // The pieces every working window is built from, made one way.
@@ -31,6 +32,16 @@ struct Heading {
     int minimumWidth;
 };
 QList<QLabel*> AddPickDetails(QWidget* parent, QGridLayout* grid, const QList<Heading>& headings);
+
+// The Cancel button that clears a form ("&Cancel", objectName `name`, with its tool tip) and the eXit
+// button that closes it ("e&Xit", objectName "cmdExit"), as every working window and profile form has them.
+QPushButton* MakeCancelButton(QWidget* parent, const QString& name = QStringLiteral("cmdCancel"));
+QPushButton* MakeExitButton(QWidget* parent);
+
+// Caption, program icon and white background: what every working window and profile form sets up when
+// it loads. Its size is fixed, so whenever it is put into a child window, that frame gets no maximise
+// button (FixChildWindowFrame).
+void SetUpWorkingWindow(QWidget* form, const QString& caption);
 
 // A fixed-size working window gets a child-window frame without maximise button and without resizing.
 // Nothing happens when the form has no child window yet, or once that window is shown.

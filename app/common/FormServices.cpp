@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,6 +16,7 @@
 #include <QTextEdit>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,7 +37,9 @@ QString trimSpaces(const QString& text) {
     return text.mid(first, last - first);
 }
 
-QMdiArea* findMdiArea() {
+} // namespace
+
+QMdiArea* MainMdiArea() {
     if (MainWindowLink* main = MainWindowLink::current())
         return main->mdiArea();
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -44,8 +48,6 @@ QMdiArea* findMdiArea() {
     }
     return nullptr;
 }
-
-} // namespace
 
 void ReleaseRecordset() {
     if (rsData)
@@ -81,7 +83,12 @@ void TrimTextBoxes(QWidget* frm) {
 bool Pause(short intSeconds) {
     auto wholeSeconds = [](const QDateTime& t) { return t.toSecsSinceEpoch(); };
     const qint64 start = wholeSeconds(tb::Clock::now());
-    while (wholeSeconds(tb::Clock::now()) - start <= intSeconds) {
+    // A clock that stands still (set back by hand, or held by a test) must not hold the program here:
+    // the wait never lasts longer than the seconds asked for and the one it began in.
+    QElapsedTimer waited;
+    waited.start();
+    const qint64 limitMs = (qint64(std::max<short>(intSeconds, 0)) + 1) * 1000;
+    while (wholeSeconds(tb::Clock::now()) - start <= intSeconds && waited.elapsed() < limitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         // A short sleep keeps the wait from using a whole processor; events are still served often.
         QThread::msleep(5);
@@ -123,7 +130,7 @@ void SetReleaseOnClose(std::function<void()> release) {
 }
 
 void CascadeChildWindows() {
-    if (QMdiArea* area = findMdiArea())
+    if (QMdiArea* area = MainMdiArea())
         area->cascadeSubWindows();
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QMdiArea;
 class QWidget;
 
 // Closes and releases rsData; harmless when it is empty.
@@ -11,7 +12,7 @@ void ReleaseRecordset();
 void TrimTextBoxes(QWidget* frm);
 
 // Waits until more than intSeconds whole seconds of the clock have passed, processing window events
-// meanwhile. Returns true.
+// meanwhile, and never longer than intSeconds + 1 real seconds. Returns true.
 bool Pause(short intSeconds);
 
 // The orderly end of the program: releases the report data and the data object, makes the program
@@ -30,5 +31,6 @@ void SetCloseApplicationHandler(std::function<void()> handler);
 void SetReleaseOnClose(std::function<void()> release);
 
 // The main window's child windows.
+QMdiArea* MainMdiArea();       // the area that holds them; nullptr without a main window
 void CascadeChildWindows();    // arranges them in cascade; nothing without a main window
 void CloseForm(QWidget* form); // closes the form's child window, or the form itself when it has none

@@ -44,7 +44,7 @@ public:
             return {};
         qint64 dayCount = 0;
         qint64 ms = 0;
-        if (!split(days, &dayCount, &ms))
+        if (!tb::JetDate::split(days, &dayCount, &ms))
             return slowText(m_slowDate, tb::Formats::shortDate(tb::JetDate::toDateTime(days).date()));
         auto it = m_days.constFind(dayCount);
         if (it == m_days.constEnd())
@@ -59,7 +59,7 @@ public:
             return {};
         qint64 dayCount = 0;
         qint64 ms = 0;
-        if (!split(days, &dayCount, &ms)) {
+        if (!tb::JetDate::split(days, &dayCount, &ms)) {
             const QTime t = tb::JetDate::toDateTime(days).time();
             return slowText(m_slowTime,
                             t.isValid() ? tb::Formats::mediumTime(QTime(t.hour(), t.minute())) : QString());
@@ -82,22 +82,6 @@ private:
             *days = cell.real;
         else
             return false;
-        return true;
-    }
-
-    // The day and the millisecond of the day of a stored value, reckoned as JetDate::toDateTime reckons
-    // them; false for a value far outside any register's dates, which then takes the general path.
-    static bool split(double days, qint64* dayCount, qint64* ms) {
-        if (!(std::fabs(days) < 1e7))
-            return false;
-        constexpr double kMsPerDay = 86400000.0;
-        const double whole = std::trunc(days);
-        *ms = std::llround(std::fabs(days - whole) * kMsPerDay);
-        *dayCount = static_cast<qint64>(whole);
-        if (*ms >= static_cast<qint64>(kMsPerDay)) {
-            *ms -= static_cast<qint64>(kMsPerDay);
-            *dayCount += days < 0 ? -1 : 1;
-        }
         return true;
     }
 

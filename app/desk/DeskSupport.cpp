@@ -2,6 +2,7 @@
 
 #include "common/FormParts.h"
 #include "core/Clock.h"
+#include "core/ErrorNumbers.h"
 #include <QDateEdit>
 #include <QTimeEdit>
 
@@ -64,18 +65,6 @@ void TabLeavesPicker(QAbstractSpinBox* picker) {
     picker->installEventFilter(new PickerTabFilter(picker));
 }
 
-void SetUpWindow(QWidget* form) {
-    form->setWindowTitle(AppInfo::Caption(strCompany));
-    const QString icon = tb::ProgramFolder::resolve(QStringLiteral("images\\marrowfen.ico"));
-    if (QFileInfo(icon).isFile())
-        form->setWindowIcon(QIcon(icon));
-    FormParts::MakeWhite(form);
-}
-
-void FixChildWindowFrame(QWidget* form) {
-    FormParts::FixChildWindowFrame(form);
-}
-
 bool CheckTodayNotLater(QTimeEdit* timBox, QDateEdit* datBox, const QTime& now,
                         const std::function<void(const QString&, QWidget*)>& showInvalid) {
     if (timBox->time() > now) {
@@ -105,14 +94,14 @@ MilesResult MilesValue(const QString& text) {
     bool ok = false;
     const double number = QLocale::system().toDouble(text, &ok);
     if (!ok || std::isnan(number)) {
-        result.errorCode = kErrorTypeMismatch;
+        result.errorCode = tb::ErrorNumber::kTypeMismatch;
         result.description = QStringLiteral("Type mismatch: Miles Traveled must be a number");
         return result;
     }
     // The default rounding mode rounds a half to the even neighbour: 2.5 gives 2, 3.5 gives 4.
     const double whole = std::nearbyint(number);
     if (!(whole >= -32768.0 && whole <= 32767.0)) {
-        result.errorCode = kErrorOverflow;
+        result.errorCode = tb::ErrorNumber::kOverflow;
         result.description = QStringLiteral("Overflow: Miles Traveled must lie between -32768 and 32767");
         return result;
     }

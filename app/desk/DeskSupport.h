@@ -13,14 +13,6 @@ class QWidget;
 // Small pieces the two desk forms share.
 namespace Desk {
 
-// Caption, icon, white background: what every desk window sets up when it loads. A missing icon file
-// leaves the window without one.
-void SetUpWindow(QWidget* form);
-
-// Keeps a fixed-size form's child window from being maximised or resized. Called when the form is put
-// into its child window, before that window is shown.
-void FixChildWindowFrame(QWidget* form);
-
 // Tab and Shift+Tab leave a date or time picker for the next or previous entry of the form, as on every
 // other control, instead of stepping through the picker's own fields (arrow keys still do that).
 void TabLeavesPicker(QAbstractSpinBox* picker);
@@ -43,11 +35,5 @@ struct MilesResult {
     QString description;
 };
 MilesResult MilesValue(const QString& text);
-
-// Codes of the unexpected failures the forms recognise.
-inline constexpr int kErrorOverflow = 6;
-inline constexpr int kErrorTypeMismatch = 13;
-inline constexpr int kErrorNoDataObject = 91;
-inline constexpr int kErrorUnreadableValue = 380;
 
 } // namespace Desk

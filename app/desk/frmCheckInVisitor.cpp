@@ -1,5 +1,6 @@
 #include "desk/frmCheckInVisitor.h"
 
+#include "common/AppInfo.h"
 #include "common/FormParts.h"
 
 #include "common/FormServices.h"
@@ -8,6 +9,7 @@
 #include "desk/DeskSupport.h"
 
 #include "core/Clock.h"
+#include "core/ErrorNumbers.h"
 #include "core/Formats.h"
 #include "core/JetDate.h"
 #include "core/Prompt.h"
@@ -157,11 +159,8 @@ void frmCheckInVisitor::buildControls() {
     cmdSave = new QPushButton(QStringLiteral("&Save"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdSave->setToolTip(QStringLiteral(" Saves information and marks visitor as Checked In"));
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setToolTip(QStringLiteral(" Clears all fields and resets the form "));
-    cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
-    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    cmdCancel = FormParts::MakeCancelButton(this);
+    cmdExit = FormParts::MakeExitButton(this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdSave);
@@ -180,18 +179,12 @@ void frmCheckInVisitor::buildControls() {
 
 void frmCheckInVisitor::Form_Load() {
     tb::BusyCursor busy;
-    Desk::SetUpWindow(this);
+    FormParts::SetUpWorkingWindow(this, AppInfo::Caption(strCompany));
     lblHeader->setText(strCompany);
     NewVisitObject();
     cboBox->setCurrentIndex(0);
     datBox->setDate(tb::Clock::today());
     timBox->setTime(NowToTheSecond());
-}
-
-bool frmCheckInVisitor::event(QEvent* event) {
-    if (event->type() == QEvent::ParentChange)
-        Desk::FixChildWindowFrame(this);
-    return QWidget::event(event);
 }
 
 void frmCheckInVisitor::showEvent(QShowEvent* event) {
@@ -273,18 +266,23 @@ void frmCheckInVisitor::cmdSave_Click() {
         return;
 
     tb::BusyCursor busy;
-    QStringList strText;
-    strText.reserve(16);
-    strText << txtBox[0]->text() << txtBox[1]->text() << txtBox[2]->text() << txtBox[3]->text().toUpper()
-            << txtBox[4]->text() << txtBox[5]->text() << txtBox[6]->text() << txtBox[7]->text().toUpper()
-            << txtBox[8]->text().toUpper() << txtBox[9]->text().toUpper() << txtBox[10]->text()
-            << txtBox[11]->text().toLower() << cboBox->currentText() << txtBox[13]->text()
-            << txtBox[14]->text().toUpper();
-    strText << strText[3] + QStringLiteral(", ") + strText[1] + QLatin1Char(' ') + strText[2];
+    // The text boxes up to the e-mail sit at the positions of their texts; the reason comes from the
+    // list, box 12 holds the miles.
+    QStringList strText(Visit::CheckInTextCount);
+    for (int i = Visit::Company; i <= Visit::Email; ++i)
+        strText[i] = txtBox[i]->text();
+    strText[Visit::Reason] = cboBox->currentText();
+    strText[Visit::Visiting] = txtBox[Visit::Visiting]->text();
+    strText[Visit::Badge] = txtBox[Visit::Badge]->text();
+    for (const int upper : {Visit::LName, Visit::State, Visit::Zip, Visit::Country, Visit::Badge})
+        strText[upper] = strText[upper].toUpper();
+    strText[Visit::Email] = strText[Visit::Email].toLower();
+    strText[Visit::FullName] = strText[Visit::LName] + QStringLiteral(", ") + strText[Visit::FName] +
+                               QLatin1Char(' ') + strText[Visit::MName];
 
     if (!objVisit) {
         busy.release();
-        Desk::ShowUnexpectedError(Desk::kErrorNoDataObject, QStringLiteral("The data object is missing"));
+        Desk::ShowUnexpectedError(tb::ErrorNumber::kNoObject, QStringLiteral("The data object is missing"));
         return;
     }
 
@@ -298,7 +296,7 @@ void frmCheckInVisitor::cmdSave_Click() {
     const QTime time = timBox->time();
     if (!date.isValid() || !time.isValid()) {
         busy.release();
-        Desk::ShowUnexpectedError(Desk::kErrorUnreadableValue,
+        Desk::ShowUnexpectedError(tb::ErrorNumber::kInvalidValue,
                                   QStringLiteral("The date or time checked in cannot be read"));
         return;
     }
@@ -316,7 +314,8 @@ void frmCheckInVisitor::cmdSave_Click() {
     }
 
     busy.release();
-    const QString question = strText[15].trimmed() + QStringLiteral(" is now Checked In! \r\n\r\n") +
+    const QString question = strText[Visit::FullName].trimmed() +
+                             QStringLiteral(" is now Checked In! \r\n\r\n") +
                              QStringLiteral("Do you want to check in another Visitor? ");
     const tb::PromptAnswer another =
         tb::Prompt(question, tb::PromptButtons::YesNo, tb::PromptIcon::Question,

@@ -1,5 +1,6 @@
 #include "desk/frmCheckOutVisitor.h"
 
+#include "common/AppInfo.h"
 #include "common/FormParts.h"
 
 #include "common/FormServices.h"
@@ -9,6 +10,7 @@
 #include "desk/DeskSupport.h"
 
 #include "core/Clock.h"
+#include "core/ErrorNumbers.h"
 #include "core/Formats.h"
 #include "core/JetDate.h"
 #include "core/Prompt.h"
@@ -88,11 +90,8 @@ void frmCheckOutVisitor::buildControls() {
     cmdCheckOut = new QPushButton(QStringLiteral("&OK"), this);
     cmdCheckOut->setObjectName(QStringLiteral("cmdCheckOut"));
     cmdCheckOut->setToolTip(QStringLiteral(" Saves information and marks visitor as Checked Out "));
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setToolTip(QStringLiteral(" Clears all fields and resets the form "));
-    cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
-    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    cmdCancel = FormParts::MakeCancelButton(this);
+    cmdExit = FormParts::MakeExitButton(this);
     pickers->addWidget(cmdCheckOut, 1, 3);
     pickers->addWidget(cmdCancel, 1, 4);
     pickers->addWidget(cmdExit, 1, 5);
@@ -111,18 +110,12 @@ void frmCheckOutVisitor::buildControls() {
 
 void frmCheckOutVisitor::Form_Load() {
     tb::BusyCursor busy;
-    Desk::SetUpWindow(this);
+    FormParts::SetUpWorkingWindow(this, AppInfo::Caption(strCompany));
     lblheader->setText(strCompany);
     NewVisitObject();
     datBox->setDate(tb::Clock::today());
     timBox->setTime(NowToTheSecond());
     lvVisitors->FillVisitorList();
-}
-
-bool frmCheckOutVisitor::event(QEvent* event) {
-    if (event->type() == QEvent::ParentChange)
-        Desk::FixChildWindowFrame(this);
-    return QWidget::event(event);
 }
 
 void frmCheckOutVisitor::showEvent(QShowEvent* event) {
@@ -170,13 +163,13 @@ void frmCheckOutVisitor::cmdCheckOut_Click() {
     const QDate date = datBox->date();
     if (!time.isValid() || !date.isValid()) {
         busy.release();
-        Desk::ShowUnexpectedError(Desk::kErrorUnreadableValue,
+        Desk::ShowUnexpectedError(tb::ErrorNumber::kInvalidValue,
                                   QStringLiteral("The date or time checked out cannot be read"));
         return;
     }
     if (!objVisit) {
         busy.release();
-        Desk::ShowUnexpectedError(Desk::kErrorNoDataObject, QStringLiteral("The data object is missing"));
+        Desk::ShowUnexpectedError(tb::ErrorNumber::kNoObject, QStringLiteral("The data object is missing"));
         return;
     }
     if (!objVisit->CheckOutVisitor(visitorId, tb::JetDate::timeOnly(time), tb::JetDate::dateOnly(date))) {

@@ -26,7 +26,6 @@ public:
     VisitorPickList* pickList() const { return lvVisitors; }
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

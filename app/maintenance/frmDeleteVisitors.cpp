@@ -40,7 +40,6 @@ QString VisitRecords(int count) {
 
 frmDeleteVisitors::frmDeleteVisitors(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmDeleteVisitors"));
-    FormParts::MakeWhite(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -67,11 +66,8 @@ frmDeleteVisitors::frmDeleteVisitors(QWidget* parent) : QWidget(parent) {
     m_cmdPurge = new QPushButton(QStringLiteral("&Purge"), this);
     m_cmdPurge->setObjectName(QStringLiteral("cmdPurge"));
     m_cmdPurge->setToolTip(QStringLiteral(" Permanently remove the record from the database "));
-    m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_cmdCancel->setToolTip(QStringLiteral(" Clears all fields and resets the form "));
-    m_cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
-    m_cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    m_cmdCancel = FormParts::MakeCancelButton(this);
+    m_cmdExit = FormParts::MakeExitButton(this);
     for (QPushButton* button : {m_cmdPurge, m_cmdCancel, m_cmdExit})
         buttons->addWidget(button);
     outer->addLayout(buttons);
@@ -101,8 +97,7 @@ frmDeleteVisitors::frmDeleteVisitors(QWidget* parent) : QWidget(parent) {
 
     // Load: each step stands alone; a missing icon file leaves the built-in one.
     tb::BusyCursor busy;
-    setWindowTitle(AppInfo::Caption(strCompany));
-    setWindowIcon(ProgramIcon());
+    FormParts::SetUpWorkingWindow(this, AppInfo::Caption(strCompany));
     m_lblHeader->setText(strCompany);
     NewVisitObject();
     m_lvVisitors->FillVisitorList();

@@ -24,7 +24,6 @@ frmAddConfig::frmAddConfig(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmAddConfig"));
     setModal(true);
-    FormParts::MakeWhite(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -40,11 +39,8 @@ frmAddConfig::frmAddConfig(QWidget* parent)
     buttons->addStretch();
     m_cmdSave = new QPushButton(QStringLiteral("&Save"), this);
     m_cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    m_cmdcancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    m_cmdcancel->setObjectName(QStringLiteral("cmdcancel"));
-    m_cmdcancel->setToolTip(QStringLiteral(" Clears all fields and resets the form "));
-    m_cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
-    m_cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    m_cmdcancel = FormParts::MakeCancelButton(this, QStringLiteral("cmdcancel"));
+    m_cmdExit = FormParts::MakeExitButton(this);
     for (QPushButton* button : {m_cmdSave, m_cmdcancel, m_cmdExit})
         buttons->addWidget(button);
     outer->addLayout(buttons);
@@ -60,8 +56,7 @@ frmAddConfig::frmAddConfig(QWidget* parent)
 
     // Load: each step stands alone; a missing icon file leaves the built-in one.
     tb::BusyCursor busy;
-    setWindowTitle(AppInfo::CaptionWithoutCompany());
-    setWindowIcon(ProgramIcon());
+    FormParts::SetUpWorkingWindow(this, AppInfo::CaptionWithoutCompany());
     NewVisitObject();
     m_fields->box(0)->setFocus(Qt::OtherFocusReason);
 }

@@ -38,10 +38,10 @@ constexpr CompanyHeading kHeadedForms[] = {
 // Open windows already show a company name; once it changes they show the new one alone. Windows that
 // are not open build their caption from strCompany when they next load.
 void RenameOpenWindows(const QString& company) {
-    MainWindowLink* main = MainWindowLink::current();
-    if (!main || !main->mdiArea())
+    QMdiArea* area = MainMdiArea();
+    if (!area)
         return;
-    for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) {
+    for (QMdiSubWindow* sub : area->subWindowList()) {
         QWidget* form = sub->widget();
         if (!form)
             continue;
@@ -64,7 +64,6 @@ void SetMainCaption() {
 
 frmUpdateConfig::frmUpdateConfig(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmUpdateConfig"));
-    FormParts::MakeWhite(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -85,11 +84,8 @@ frmUpdateConfig::frmUpdateConfig(QWidget* parent) : QWidget(parent) {
     m_cmdUpdate = new QPushButton(QStringLiteral("&Update"), this);
     m_cmdUpdate->setObjectName(QStringLiteral("cmdUpdate"));
     m_cmdUpdate->setToolTip(QStringLiteral(" Saves the updated information "));
-    m_cmdcancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    m_cmdcancel->setObjectName(QStringLiteral("cmdcancel"));
-    m_cmdcancel->setToolTip(QStringLiteral(" Clears all fields and resets the form "));
-    m_cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
-    m_cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    m_cmdcancel = FormParts::MakeCancelButton(this, QStringLiteral("cmdcancel"));
+    m_cmdExit = FormParts::MakeExitButton(this);
     for (QPushButton* button : {m_cmdUpdate, m_cmdcancel, m_cmdExit})
         buttons->addWidget(button);
     outer->addLayout(buttons);
@@ -107,8 +103,7 @@ frmUpdateConfig::frmUpdateConfig(QWidget* parent) : QWidget(parent) {
 
     // Load: each step stands alone; a missing icon file leaves the built-in one.
     tb::BusyCursor busy;
-    setWindowTitle(AppInfo::CaptionWithoutCompany());
-    setWindowIcon(ProgramIcon());
+    FormParts::SetUpWorkingWindow(this, AppInfo::CaptionWithoutCompany());
     NewVisitObject();
     LoadProfileFields();
     m_fields->focusSelected(0);

@@ -14,14 +14,6 @@ std::unique_ptr<DataReport>& instance() {
     return the;
 }
 
-// A value of the connection string between double quotes, so that a semicolon in a folder name or in the
-// password cannot end it early.
-QString quoted(const QString& value) {
-    QString out = value;
-    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
-}
-
 } // namespace
 
 const QString DataReport::kCurrentVisitors = QStringLiteral(
@@ -74,7 +66,7 @@ void DataReport::CloseSet(std::shared_ptr<tb::Recordset>& set) {
 }
 
 QString DataReport::DataSource() {
-    return tb::ProgramFolder::resolveIn(QDir::currentPath(), QStringLiteral("mdb\\Visits.mdb"));
+    return tb::ProgramFolder::databaseFileIn(QDir::currentPath());
 }
 
 QString DataReport::connectionString(bool masked) const {
@@ -82,10 +74,8 @@ QString DataReport::connectionString(bool masked) const {
     // installation setting and is never shown.
     const QString password = masked ? QStringLiteral("********")
                                     : tb::InstallSettings::databasePassword(tb::ProgramFolder::path());
-    return QStringLiteral("PROVIDER=Tallowbrook.Shape;DATA PROVIDER=SQLCipher;Data Source=") +
-           quoted(QDir::toNativeSeparators(DataSource())) +
-           QStringLiteral(";Persist Security Info=False;Database Password=") + quoted(password) +
-           QLatin1Char(';');
+    return QStringLiteral("PROVIDER=Tallowbrook.Shape;DATA PROVIDER=SQLCipher;Persist Security Info=False;") +
+           tb::Connection::connectionString(QDir::toNativeSeparators(DataSource()), password);
 }
 
 QString DataReport::ConnectionString() const {

@@ -2,6 +2,7 @@
 
 #include "common/FormServices.h"
 #include "common/ProgramGlobals.h"
+#include "common/ProgramIcon.h"
 #include "reports/CsvExport.h"
 #include "reports/DataReport.h"
 #include "reports/ReportLayouts.h"
@@ -80,14 +81,6 @@ void closeOld(DataReport& env, Id id) {
     }
 }
 
-QMdiArea* mainMdiArea() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QLatin1String("frmMain"))
-            return top->findChild<QMdiArea*>();
-    }
-    return nullptr;
-}
-
 void saveCsv(ReportPreview* preview, Id id) {
     const tb::Recordset* rows = preview->engine().data();
     if (!rows)
@@ -109,7 +102,7 @@ void saveCsv(ReportPreview* preview, Id id) {
 // Shows the report over the rows of its command, not modal: inside the main window when there is one.
 void showReport(Id id, const std::shared_ptr<tb::Recordset>& rows) {
     auto* preview = new ReportPreview(ReportLayouts::Layout(id, strCompany), rows);
-    const QIcon icon(tb::ProgramFolder::resolve(QStringLiteral("images\\marrowfen.ico")));
+    const QIcon icon = ProgramIcon();
     preview->setWindowIcon(icon);
     if (id == Id::CurrentVisitors || id == Id::CheckedOut || id == Id::Reason) {
         QAction* csv = preview->toolBar()->addAction(QObject::tr("Save as &CSV..."));
@@ -117,7 +110,7 @@ void showReport(Id id, const std::shared_ptr<tb::Recordset>& rows) {
         QObject::connect(csv, &QAction::triggered, preview, [preview, id] { saveCsv(preview, id); });
     }
     previewOf(id) = preview;
-    if (QMdiArea* area = mainMdiArea()) {
+    if (QMdiArea* area = MainMdiArea()) {
         QMdiSubWindow* sub = area->addSubWindow(preview);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(icon);
@@ -174,15 +167,15 @@ void runListReport(Id id, quint8 checkType, const QString& emptyMessage) {
 } // namespace
 
 void ShowCurrentVisitors() {
-    runListReport(Id::CurrentVisitors, 1, kNoCurrent);
+    runListReport(Id::CurrentVisitors, Visit::Present, kNoCurrent);
 }
 
 void ShowCheckedOutVisitors() {
-    runListReport(Id::CheckedOut, 3, kNoCheckedOut);
+    runListReport(Id::CheckedOut, Visit::CheckedOutBeforeTomorrow, kNoCheckedOut);
 }
 
 void ShowVisitsByReason() {
-    runListReport(Id::Reason, 2, kNoCheckedOut);
+    runListReport(Id::Reason, Visit::CheckedOut, kNoCheckedOut);
 }
 
 void PrintVisitorProfile(Profile which, const QString& visitorId) {
@@ -204,8 +197,7 @@ void PrintVisitorProfile(Profile which, const QString& visitorId) {
     busy.release();
     // The profile is meant for paper: with no printer to reach, the desk is told so instead.
     if (!tb::report::printerAvailable()) {
-        tb::PromptOk(QStringLiteral("Make sure your printer is ON and has paper! "), tb::PromptIcon::Critical,
-                     QStringLiteral("Printer Error"));
+        tb::report::ShowPrinterError();
         return;
     }
     showReport(id, setOf(env, id));

@@ -11,12 +11,10 @@
 namespace ProgramHelp {
 
 namespace {
-QString g_relative;
 HelpKeyFilter* g_filter = nullptr;
 } // namespace
 
-void SetHelpFile(const QString& relative) {
-    g_relative = relative;
+void InstallHelpKey() {
     if (!g_filter && qApp) {
         g_filter = new HelpKeyFilter(qApp);
         qApp->installEventFilter(g_filter);
@@ -24,14 +22,12 @@ void SetHelpFile(const QString& relative) {
 }
 
 QString HelpFile() {
-    if (g_relative.isEmpty())
-        return {};
-    return tb::ProgramFolder::resolve(g_relative);
+    return tb::ProgramFolder::resolve(tb::ProgramFolder::helpName());
 }
 
 bool Show(QWidget* parent) {
     const QString file = HelpFile();
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    if (!QFileInfo(file).isFile())
         return false;
     return tb::HelpWindow::open(parent, file);
 }

@@ -8,10 +8,10 @@ class QWidget;
 // the Help menu. A missing or unreadable file opens nothing and reports nothing.
 namespace ProgramHelp {
 
-// The file below the program folder, spelt as the start-up names it ("Help\\tallowbrook help.chm");
-// found without regard to case when it is opened. Installs the F1 key for the whole program.
-void SetHelpFile(const QString& relative);
-QString HelpFile(); // the resolved path; empty before SetHelpFile
+// Installs the F1 key for the whole program.
+void InstallHelpKey();
+// The help file of the program folder (tb::ProgramFolder::helpName()), found without regard to case.
+QString HelpFile();
 
 // Opens the help window on the help file; false (and nothing shown) when there is none to open.
 bool Show(QWidget* parent);

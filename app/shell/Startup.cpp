@@ -51,7 +51,7 @@ bool StartUp(std::unique_ptr<frmMain>& mainWindow) {
     // The Visitor library is linked into the program, so there is no component to register: the
     // registration step has nothing to do.
 
-    ProgramHelp::SetHelpFile(QStringLiteral("Help\\tallowbrook help.chm"));
+    ProgramHelp::InstallHelpKey();
 
     // A broken installation is said in one message and the start ends there (see RegisterCheck).
     const auto stopFor = [](Visit::RegisterState state, bool unknownIsBroken) {
@@ -163,7 +163,7 @@ bool DatabaseExists() {
     const QString folder = tb::ProgramFolder::path();
     if (QDir::currentPath() != folder)
         QDir::setCurrent(folder);
-    const QString file = tb::ProgramFolder::resolve(QStringLiteral("mdb\\visits.mdb"));
+    const QString file = tb::ProgramFolder::databaseFile();
     struct stat info {};
     if (::stat(QFile::encodeName(file).constData(), &info) == 0)
         return S_ISREG(info.st_mode);

@@ -4,6 +4,7 @@
 #include "shell/StartupError.h"
 #include "shell/StartupErrorLog.h"
 
+#include "core/ErrorNumbers.h"
 #include "core/Prompt.h"
 #include "widgets/BusyCursor.h"
 
@@ -51,10 +52,10 @@ bool RunStartupSteps(const std::vector<StartupStep>& steps) {
         } catch (const StartupError& raised) {
             error = raised;
         } catch (const std::bad_alloc&) {
-            error = StartupError{7, QStringLiteral("Out of memory")};
+            error = StartupError{tb::ErrorNumber::kOutOfMemory, QStringLiteral("Out of memory")};
         } catch (const std::exception& other) {
-            error =
-                StartupError{51, QStringLiteral("Internal error: ") + QString::fromLocal8Bit(other.what())};
+            error = StartupError{tb::ErrorNumber::kInternalError,
+                                 QStringLiteral("Internal error: ") + QString::fromLocal8Bit(other.what())};
         }
         if (error) {
             if (error->number == kErrFileNotFound || error->number == kErrPathFileAccess) {

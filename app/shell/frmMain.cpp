@@ -9,18 +9,17 @@
 #include "shell/ChildWindows.h"
 #include "shell/MdiClientArea.h"
 #include "shell/MenuShortcutFilter.h"
+#include "shell/ProgramHelp.h"
 #include "shell/frmAbout.h"
 
 #include "core/ProgramFolder.h"
 #include "core/Prompt.h"
 #include "reports/ReportCommands.h"
 #include "widgets/BusyCursor.h"
-#include "widgets/HelpWindow.h"
 #include "widgets/WmfPicture.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -147,12 +146,14 @@ void frmMain::buildMenus() {
                     QKeySequence(Qt::CTRL | Qt::Key_V)),
             &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
 
-    // The menu keys win over a focused text field's own cut, paste and editing keys.
-    qApp->installEventFilter(
-        new MenuShortcutFilter(this,
-                               {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_V),
-                                QKeySequence(Qt::CTRL | Qt::Key_H)},
-                               this));
+    // The menu keys win over a focused text field's own cut, paste and editing keys: every key a menu
+    // item above was given, so a key is named in one place only.
+    QList<QKeySequence> menuKeys;
+    for (const QAction* action : menuBar()->findChildren<QAction*>()) {
+        if (!action->shortcut().isEmpty() && !menuKeys.contains(action->shortcut()))
+            menuKeys << action->shortcut();
+    }
+    qApp->installEventFilter(new MenuShortcutFilter(this, menuKeys, this));
 }
 
 void frmMain::refreshWindowList() {
@@ -193,9 +194,6 @@ void frmMain::refreshWindowList() {
 QMdiSubWindow* frmMain::addChildWindow(QWidget* form) {
     QMdiSubWindow* window = m_area->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    // Working windows keep the size their controls need; report previews may be maximised.
-    if (form->layout() && form->layout()->sizeConstraint() == QLayout::SetFixedSize)
-        FormParts::FixChildWindowFrame(form);
     window->setWindowIcon(form->windowIcon().isNull() ? windowIcon() : form->windowIcon());
     form->show();
     m_area->setActiveSubWindow(window);
@@ -236,7 +234,7 @@ void frmMain::mnuFileAddVisitor_Click() {
 
 void frmMain::mnuFileCheckOutVisitor_Click() {
     tb::BusyCursor busy;
-    if (!AnyVisits(1)) {
+    if (!AnyVisits(Visit::Present)) {
         busy.release();
         tb::PromptOk(QStringLiteral("No Visitors Not Checked Out Were Found! "), tb::PromptIcon::Exclamation,
                      tb::kProgramTitle);
@@ -257,7 +255,7 @@ void frmMain::mnuUtilitiesUpdateConfig_Click() {
 
 void frmMain::mnuUtilitiesDeleteVisitorRecords_Click() {
     tb::BusyCursor busy;
-    if (!AnyVisits(2)) {
+    if (!AnyVisits(Visit::CheckedOut)) {
         busy.release();
         tb::PromptOk(QStringLiteral("No Checked Out Visitor Records Were Found! "),
                      tb::PromptIcon::Exclamation, tb::kProgramTitle);
@@ -269,7 +267,7 @@ void frmMain::mnuUtilitiesDeleteVisitorRecords_Click() {
 }
 
 void frmMain::mnuCascade_Click() {
-    m_area->cascadeSubWindows();
+    CascadeChildWindows();
 }
 
 void frmMain::mnuVertical_Click() {
@@ -305,10 +303,7 @@ void frmMain::mnuArrangeIcons_Click() {
 }
 
 void frmMain::mnuHelpShowHelp_Click() {
-    // The program reports nothing when the help file is missing or cannot be read.
-    const QString file = tb::ProgramFolder::resolve(QStringLiteral("Help\\Tallowbrook Help.chm"));
-    if (QFileInfo(file).isFile())
-        tb::HelpWindow::open(this, file);
+    ProgramHelp::Show(this);
 }
 
 void frmMain::mnuHelpAbout_Click() {

@@ -40,7 +40,7 @@ frmSplash::frmSplash(QWidget* parent)
     m_imgBox->setFixedSize(140, 140);
     m_imgBox->setScaledContents(true);
 
-    m_lblProductName = new QLabel(QStringLiteral("Tallowbrook"), m_frame);
+    m_lblProductName = new QLabel(AppInfo::Title(), m_frame);
     m_lblProductName->setObjectName(QStringLiteral("lblProductName"));
     m_lblProductName->setAlignment(Qt::AlignCenter);
     QFont big = m_lblProductName->font();

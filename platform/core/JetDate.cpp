@@ -31,14 +31,29 @@ double fromTime(const QTime& time) {
     return fromParts(zeroDate(), time);
 }
 
-QDateTime toDateTime(double days) {
+namespace {
+void splitAny(double days, qint64* dayCount, qint64* msOfDay) {
     const double whole = std::trunc(days);
-    qint64 ms = std::llround(std::fabs(days - whole) * kMsPerDay);
-    qint64 dayCount = static_cast<qint64>(whole);
-    if (ms >= static_cast<qint64>(kMsPerDay)) { // rounding reached the next midnight
-        ms -= static_cast<qint64>(kMsPerDay);
-        dayCount += days < 0 ? -1 : 1;
+    *msOfDay = std::llround(std::fabs(days - whole) * kMsPerDay);
+    *dayCount = static_cast<qint64>(whole);
+    if (*msOfDay >= static_cast<qint64>(kMsPerDay)) { // rounding reached the next midnight
+        *msOfDay -= static_cast<qint64>(kMsPerDay);
+        *dayCount += days < 0 ? -1 : 1;
     }
+}
+} // namespace
+
+bool split(double days, qint64* dayCount, qint64* msOfDay) {
+    if (!(std::fabs(days) < 1e7))
+        return false;
+    splitAny(days, dayCount, msOfDay);
+    return true;
+}
+
+QDateTime toDateTime(double days) {
+    qint64 dayCount = 0;
+    qint64 ms = 0;
+    splitAny(days, &dayCount, &ms);
     return naive(zeroDate().addDays(dayCount), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 

@@ -20,6 +20,11 @@ double fromTime(const QTime& time); // the time on the zero date
 double fromParts(const QDate& date, const QTime& time);
 
 QDateTime toDateTime(double days); // naive; to the millisecond
+
+// The same reckoning without building a date: the day counted from the zero date and the millisecond of
+// that day, rounded to the millisecond. False for a value far outside any register's dates (more than
+// ten million days either way), for which only toDateTime answers.
+bool split(double days, qint64* dayCount, qint64* msOfDay);
 QDateTime naive(const QDate& date, const QTime& time);
 
 // The time alone, on the zero date, and the date alone, at midnight.

@@ -26,6 +26,22 @@ QString ProgramFolder::resolve(const QString& relative) {
     return resolveIn(path(), relative);
 }
 
+QString ProgramFolder::databaseName() {
+    return QStringLiteral("mdb/visits.mdb");
+}
+
+QString ProgramFolder::helpName() {
+    return QStringLiteral("Help/Tallowbrook Help.chm");
+}
+
+QString ProgramFolder::databaseFile() {
+    return databaseFileIn(path());
+}
+
+QString ProgramFolder::databaseFileIn(const QString& base) {
+    return resolveIn(base, databaseName());
+}
+
 QString ProgramFolder::resolveIn(const QString& base, const QString& relative) {
     QString normalized = relative;
     normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));

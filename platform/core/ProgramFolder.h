@@ -18,6 +18,14 @@ public:
 
     // The same lookup below any folder.
     static QString resolveIn(const QString& base, const QString& relative);
+
+    // The installed files every part of the program names, relative to the program folder.
+    static QString databaseName(); // "mdb/visits.mdb", the encrypted register
+    static QString helpName();     // "Help/Tallowbrook Help.chm"
+
+    // The register file below the program folder, and below any folder.
+    static QString databaseFile();
+    static QString databaseFileIn(const QString& base);
 };
 
 } // namespace tb

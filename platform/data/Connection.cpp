@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,7 +25,8 @@ namespace tb {
 namespace {
 
 // A lock held by another connection makes an operation fail after this long instead of hanging.
-constexpr int kBusyTimeoutMs = 2000;
+// Tests may shorten it (setBusyTimeout).
+std::atomic<int> g_busyTimeoutMs{2000};
 // A helper of a read in parts gives up sooner: while a writer waits for the first part's read lock, the
 // helper cannot take its own, and the part is read on the first connection instead.
 constexpr int kHelperBusyTimeoutMs = 250;
@@ -208,7 +211,7 @@ struct Connection::Impl {
     QString dataSource;
     QString password;
     bool hasPassword = false;
-    int busyTimeoutMs = kBusyTimeoutMs;
+    int busyTimeoutMs = g_busyTimeoutMs.load();
     sqlite3* db = nullptr;
     DbError error;
     FileIdentity opened; // the file as it was when db was opened
@@ -501,7 +504,7 @@ struct Connection::Impl {
         if (rc == SQLITE_OK && readHeader(exporter, &oldSalt, &size)) {
             QByteArray oldKey = KeyDerivation::rawKeySpec(
                 KeyDerivation::cachedKey(password, oldSalt, KeyDerivation::Scheme::Legacy), oldSalt);
-            sqlite3_busy_timeout(exporter, kBusyTimeoutMs);
+            sqlite3_busy_timeout(exporter, g_busyTimeoutMs.load());
             rc = sqlite3_key(exporter, oldKey.constData(), static_cast<int>(oldKey.size()));
             oldKey.fill('\0');
             if (rc == SQLITE_OK)
@@ -773,7 +776,7 @@ std::unique_ptr<Recordset> Connection::ExecuteParts(const QString& sql, const QL
             other.d->dataSource = file;
             other.d->password = password;
             other.d->hasPassword = true;
-            other.d->busyTimeoutMs = kHelperBusyTimeoutMs;
+            other.d->busyTimeoutMs = std::min(kHelperBusyTimeoutMs, g_busyTimeoutMs.load());
             if (!other.Open() || !other.BeginTrans())
                 return;
             std::unique_ptr<Recordset> rs = other.Execute(sql, params);
@@ -864,6 +867,29 @@ void Connection::setMigrationHook(std::function<void(const char*)> hook) {
 
 void Connection::clearErrors() {
     d->error = DbError();
+}
+
+namespace {
+QString connectionValue(const QString& value) {
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) &&
+        !value.startsWith(QLatin1Char('\'')) && value == value.trimmed())
+        return value;
+    return QLatin1Char('"') + QString(value).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+           QLatin1Char('"');
+}
+} // namespace
+
+int Connection::setBusyTimeout(int milliseconds) {
+    return g_busyTimeoutMs.exchange(std::max(milliseconds, 0));
+}
+
+int Connection::busyTimeout() {
+    return g_busyTimeoutMs.load();
+}
+
+QString Connection::connectionString(const QString& file, const QString& password) {
+    return QStringLiteral("Data Source=") + connectionValue(file) + QStringLiteral(";Database Password=") +
+           connectionValue(password) + QLatin1Char(';');
 }
 
 QString Connection::dataSource() const {

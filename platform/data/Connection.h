@@ -38,6 +38,16 @@ struct DbError {
 class Connection {
 public:
     explicit Connection(const QString& connectionString);
+    // The connection string for a register file and its password:
+    // "Data Source=<file>;Database Password=<password>;". A value that holds a semicolon or a quote, or
+    // has blanks at an end, is quoted with its quotes doubled, so any file name and any password read
+    // back exactly.
+    static QString connectionString(const QString& file, const QString& password);
+
+    // How long an operation waits for a lock held by another connection before it fails (2 s), for the
+    // connections opened from then on. Tests that hold a lock on purpose shorten it. Returns the old one.
+    static int setBusyTimeout(int milliseconds);
+    static int busyTimeout();
     ~Connection(); // closes, rolling back an open transaction
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

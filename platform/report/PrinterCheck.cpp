@@ -1,5 +1,7 @@
 #include "report/PrinterCheck.h"
 
+#include "core/Prompt.h"
+
 #include <QPrinterInfo>
 
 namespace tb::report {
@@ -19,6 +21,11 @@ bool printerAvailable() {
 
 void setPrinterProbe(std::function<bool()> next) {
     probe() = std::move(next);
+}
+
+void ShowPrinterError() {
+    PromptOk(QStringLiteral("Make sure your printer is ON and has paper! "), PromptIcon::Critical,
+             QStringLiteral("Printer Error"));
 }
 
 } // namespace tb::report

@@ -9,4 +9,8 @@ namespace tb::report {
 bool printerAvailable();
 void setPrinterProbe(std::function<bool()> probe);
 
+// "Make sure your printer is ON and has paper! ", critical, titled "Printer Error": what the desk is told
+// whenever a printer cannot be reached or a print fails.
+void ShowPrinterError();
+
 } // namespace tb::report

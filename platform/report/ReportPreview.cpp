@@ -20,9 +20,6 @@ namespace tb::report {
 
 namespace {
 
-const QString kPrinterError = QStringLiteral("Make sure your printer is ON and has paper! ");
-const QString kPrinterErrorTitle = QStringLiteral("Printer Error");
-
 QAction* toolAction(QToolBar* bar, const QString& objectName, const QString& text,
                     const QKeySequence& keys = {}) {
     QAction* action = bar->addAction(text);
@@ -110,7 +107,7 @@ void ReportPreview::updatePageLabel() {
 void ReportPreview::print() {
     // No print queue at all is what a switched-off or missing printer looks like from here.
     if (!printerAvailable()) {
-        PromptOk(kPrinterError, PromptIcon::Critical, kPrinterErrorTitle);
+        ShowPrinterError();
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
@@ -119,7 +116,7 @@ void ReportPreview::print() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (!printer.isValid() || m_engine.render(&printer) == 0)
-        PromptOk(kPrinterError, PromptIcon::Critical, kPrinterErrorTitle);
+        ShowPrinterError();
 }
 
 void ReportPreview::savePdfAs() {

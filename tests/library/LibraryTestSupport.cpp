@@ -1,65 +1,6 @@
 #include "LibraryTestSupport.h"
 
-#include "core/InstallSettings.h"
 #include "core/JetDate.h"
-
-#include <QDir>
-
-namespace {
-QString rawConnect(const QString& programFolder) {
-    QString password = tb::InstallSettings::databasePassword(programFolder);
-    return QStringLiteral("Data Source=") + QDir(programFolder).filePath(QStringLiteral("mdb/visits.mdb")) +
-           QStringLiteral(";Database Password=\"") +
-           password.replace(QLatin1String("\""), QLatin1String("\"\"")) + QStringLiteral("\";");
-}
-} // namespace
-
-RawDb::RawDb(const QString& programFolder) : m_con(rawConnect(programFolder)) {
-    m_con.Open();
-}
-
-RawDb::~RawDb() = default;
-
-std::unique_ptr<tb::Recordset> RawDb::query(const QString& sql, const QVariantList& params) {
-    return m_con.Execute(sql, params);
-}
-
-int RawDb::exec(const QString& sql, const QVariantList& params) {
-    return m_con.ExecuteNonQuery(sql, params);
-}
-
-int RawDb::count(const QString& table) {
-    const auto rs = query(QStringLiteral("SELECT COUNT(*) FROM ") + table);
-    return rs ? rs->field(0).toInt() : -1;
-}
-
-QVariant RawDb::value(const QString& visitorId, const QString& column) {
-    const auto rs = query(QStringLiteral("SELECT * FROM tblVisitor WHERE VisitorID = ?"), {visitorId});
-    if (!rs || rs->Eof())
-        return QStringLiteral("<no row>");
-    return rs->field(column);
-}
-
-QStringList RawDb::snapshot() {
-    QStringList rows;
-    for (const char* table : {"tblVisitor", "tblConfig"}) {
-        const auto rs = query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
-        if (!rs)
-            return {QStringLiteral("<unreadable>")};
-        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-            QStringList values;
-            for (int c = 0; c < rs->fieldCount(); ++c)
-                values << rs->field(c).toString() +
-                              (rs->field(c).isNull() ? QStringLiteral("<null>") : QString());
-            rows << QLatin1String(table) + QLatin1Char(':') + values.join(QLatin1Char('|'));
-        }
-    }
-    return rows;
-}
-
-QString RawDb::lastError() const {
-    return m_con.lastError().description;
-}
 
 QStringList visitTexts(const QString& visitorId, const QString& lastName) {
     return {QStringLiteral("Harbour Freight Ltd"),  // 0 Company

@@ -1,6 +1,8 @@
 #include "LibraryTestSupport.h"
+#include "ShortBusyTimeout.h"
 
 #include "ProgramFolderSetup.h"
+#include "VisitorSchema.h"
 #include "core/InstallSettings.h"
 #include "core/JetDate.h"
 
@@ -88,8 +90,8 @@ TEST(LibraryCreation, PasswordsWithSeparatorsAndQuotesStillOpenTheFile) {
         tb::DbError dbError;
         ASSERT_TRUE(tb::Connection::createDatabase(folder.databaseFile(), password, &dbError));
         {
-            RawDb db(folder.path());
-            for (const QString& statement : ProgramFolderSetup::SchemaStatements())
+            TestDatabase db(folder.path());
+            for (const QString& statement : VisitorSchema::Statements())
                 ASSERT_GE(db.exec(statement), 0) << db.lastError().toStdString();
         }
         Visit visit;
@@ -114,7 +116,7 @@ TEST_P(FailedCreationTest, EveryOperationFailsAtItsFirstStep) {
         checkIn(seed, QStringLiteral("V-1"));
     }
     const QString password = readSetting(folder);
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     const QStringList before = db.snapshot();
     if (QString::fromLatin1(GetParam()) == QLatin1String("missing"))
         ASSERT_TRUE(QFile::remove(folder.file(tb::InstallSettings::fileName())));
@@ -186,7 +188,7 @@ TEST_P(BrokenDatabaseTest, ReadsGiveNothingSilentlyAndWritesReportAndChangeNothi
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QByteArray bytes = original.readAll();
     original.close();
-    const QStringList before = RawDb(folder.path()).snapshot();
+    const QStringList before = TestDatabase(folder.path()).snapshot();
     ASSERT_EQ(before.size(), 3);
 
     GetParam().breakIt(folder);
@@ -252,7 +254,7 @@ TEST_P(BrokenDatabaseTest, ReadsGiveNothingSilentlyAndWritesReportAndChangeNothi
     if (GetParam().restorable) {
         replaceFile(folder.databaseFile(), bytes);
         writeSetting(folder, QStringLiteral("[Database]\nPassword=") + password + QStringLiteral("\n"));
-        EXPECT_EQ(RawDb(folder.path()).snapshot(), before);
+        EXPECT_EQ(TestDatabase(folder.path()).snapshot(), before);
     }
 }
 
@@ -288,9 +290,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Another program holding the file locked: the operation waits a moment, then reports; it never hangs
 // and never loses what was there.
 TEST_F(LibraryTest, LockedDatabaseMakesWritesReportAndLosesNothing) {
+    ShortBusyTimeout shortWait;
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
-    RawDb holder(folder.path());
+    TestDatabase holder(folder.path());
     const QStringList before = holder.snapshot();
     ASSERT_GE(holder.exec(QStringLiteral("BEGIN EXCLUSIVE")), 0) << holder.lastError().toStdString();
 
@@ -314,7 +317,7 @@ TEST_F(LibraryTest, LockedDatabaseMakesWritesReportAndLosesNothing) {
 TEST_F(LibraryTest, RejectedStatementLeavesNoRowBehind) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     ASSERT_GE(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblVisitor "
                                      "WHEN NEW.VisitorID = 'V-2' BEGIN SELECT RAISE(ABORT, 'refused'); END")),
               0)
@@ -374,7 +377,7 @@ TEST_F(LibraryTest, ShortArraysAndInvalidDatesReportAndWriteNothing) {
         ASSERT_EQ(prompt.count(), 1) << c.name;
         EXPECT_EQ(prompt.last().text, c.text) << c.name;
     }
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     EXPECT_EQ(db.count(QStringLiteral("tblVisitor")), 0);
     EXPECT_EQ(db.count(QStringLiteral("tblConfig")), 0);
 }

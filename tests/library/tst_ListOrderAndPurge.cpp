@@ -17,7 +17,7 @@ QStringList idsAndNames(tb::Recordset* rs) {
 }
 
 // The indexes of the visit table as the file describes them.
-QStringList indexes(RawDb& db) {
+QStringList indexes(TestDatabase& db) {
     QStringList out;
     const auto rs = db.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
                                             "tbl_name = 'tblVisitor' ORDER BY name"));
@@ -26,7 +26,7 @@ QStringList indexes(RawDb& db) {
     return out;
 }
 
-QString integrity(RawDb& db) {
+QString integrity(TestDatabase& db) {
     const auto rs = db.query(QStringLiteral("PRAGMA integrity_check"));
     return rs && !rs->Eof() ? rs->text(0, 0) : QStringLiteral("<unreadable>");
 }
@@ -45,7 +45,7 @@ TEST_F(LibraryTest, ListsComeInTheEnginesNameOrderWithEqualNamesInVisitOrder) {
         if (i % 3 == 0)
             checkOut(visit, QStringLiteral("V-%1").arg(i + 1), QDate(2026, 12, 17));
     }
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     const QStringList all =
         idsAndNames(db.query(QStringLiteral("SELECT * FROM tblVisitor ORDER BY FullName, ID")).get());
     const QStringList current = idsAndNames(
@@ -108,7 +108,7 @@ class DatedPurgeTest : public LibraryTest {
 protected:
     // `out` visits checked out on 1 Dec 2026, `kept` checked out on 20 Dec 2026, `present` still in.
     void fill(int out, int kept, int present) {
-        RawDb db(folder.path());
+        TestDatabase db(folder.path());
         int n = 0;
         auto add = [&](const QVariant& checkOut) {
             ++n;
@@ -152,14 +152,14 @@ TEST_F(DatedPurgeTest, LargeAndSmallPurgesLeaveEveryIndexAsItWas) {
     for (const Case& c : {Case{60, 20, 10}, Case{25, 80, 10}, Case{3, 90, 10}}) {
         SCOPED_TRACE(c.out);
         {
-            RawDb db(folder.path());
+            TestDatabase db(folder.path());
             ASSERT_GE(db.exec(QStringLiteral("DELETE FROM tblVisitor")), 0);
             // An index this program never made (an older layout's) is remade as the file describes it.
             db.exec(
                 QStringLiteral("CREATE INDEX IF NOT EXISTS \"idx Older\" ON tblVisitor (FullName, Company)"));
         }
         fill(c.out, c.kept, c.present);
-        RawDb db(folder.path());
+        TestDatabase db(folder.path());
         const QStringList before = indexes(db);
         ASSERT_EQ(before.size(), 4);
         Visit visit;
@@ -177,7 +177,7 @@ TEST_F(DatedPurgeTest, LargeAndSmallPurgesLeaveEveryIndexAsItWas) {
 
 TEST_F(DatedPurgeTest, AFailedPurgeGivesBackEveryRowAndEveryIndex) {
     fill(60, 20, 10);
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     // A visit the deletion cannot take fails the statement halfway, after the indexes were dropped.
     ASSERT_EQ(db.exec(QStringLiteral("CREATE TRIGGER trgHold BEFORE DELETE ON tblVisitor "
                                      "WHEN OLD.VisitorID = 'V-88' BEGIN SELECT RAISE(ABORT, 'held'); END")),

@@ -42,7 +42,7 @@ TEST_P(CheckInStoresTest, StoresTheTextAsTypedOnceTrimmedAndCased) {
 
     EXPECT_EQ(texts, passed); // the caller's array keeps what it passed
     EXPECT_EQ(prompt.count(), 0);
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     EXPECT_EQ(db.count(QStringLiteral("tblVisitor")), 1);
     const QString id = c.element == 16 ? c.stored : QStringLiteral("V-1");
     EXPECT_EQ(db.value(id, QLatin1String(c.column)).toString(), c.stored);
@@ -86,7 +86,7 @@ TEST_P(CheckInMilesTest, StoresTheMilesAsPassed) {
     Visit visit;
     ASSERT_TRUE(visit.CheckInVisitor(visitTexts(QStringLiteral("V-1")), GetParam(),
                                      dateOnly(QDate(2026, 1, 2)), timeOnly(QTime(8, 0))));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("Miles")).toInt(), GetParam());
 }
 
@@ -110,7 +110,7 @@ TEST_F(LibraryTest, CheckInDatesAndTimesComeBackExactly) {
          QDateTime(QDate(1899, 12, 30), QTime(2, 30))},
     };
     Visit visit;
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     int n = 0;
     for (const DateCase& c : cases) {
         const QString id = QStringLiteral("V-%1").arg(++n);
@@ -127,7 +127,7 @@ TEST_F(LibraryTest, CheckInDatesAndTimesComeBackExactly) {
 TEST_F(LibraryTest, NewVisitIsPresentAndListedAmongCurrentVisitors) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("CheckedOut")).toString(), QStringLiteral("NO"));
     EXPECT_TRUE(db.value(QStringLiteral("V-1"), QStringLiteral("CheckOutDate")).isNull());
     EXPECT_TRUE(db.value(QStringLiteral("V-1"), QStringLiteral("CheckOutTime")).isNull());
@@ -138,7 +138,7 @@ TEST_F(LibraryTest, NewVisitIsPresentAndListedAmongCurrentVisitors) {
 TEST_F(LibraryTest, SqlFragmentInEveryTextChangesNoOtherRow) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     const QStringList before = db.snapshot();
     QStringList texts;
     for (int i = 0; i < 16; ++i)
@@ -158,7 +158,7 @@ TEST_F(LibraryTest, CheckOutMarksOnlyTheGivenVisit) {
     checkIn(visit, QStringLiteral("V-2"));
     ASSERT_TRUE(visit.CheckOutVisitor(QStringLiteral("V-1"), timeOnly(QTime(16, 45, 10, 5)),
                                       dateOnly(QDate(2026, 12, 18))));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("CheckedOut")).toString(),
               QStringLiteral("YES"));
     EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("CheckOutDate")).toDateTime(),
@@ -172,7 +172,7 @@ TEST_F(LibraryTest, CheckOutMarksOnlyTheGivenVisit) {
 TEST_F(LibraryTest, CheckOutOfAnUnknownOrHostileIdentifierChangesNothingAndSucceeds) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     const QStringList before = db.snapshot();
     for (const QString& id : {QStringLiteral("V-99"), QStringLiteral("v-1"), QStringLiteral(" V-1"),
                               QStringLiteral("x' OR '1'='1"), QStringLiteral("V-1'; --"), QString()}) {
@@ -188,7 +188,7 @@ TEST_F(LibraryTest, CheckOutAgainTakesTheNewDateAndTime) {
     checkIn(visit, QStringLiteral("V-1"));
     checkOut(visit, QStringLiteral("V-1"), QDate(2026, 12, 17));
     checkOut(visit, QStringLiteral("V-1"), QDate(2026, 12, 19));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("CheckOutDate")).toDateTime(),
               dateOnly(QDate(2026, 12, 19)));
     EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("CheckedOut")).toString(),
@@ -202,7 +202,7 @@ TEST_F(LibraryTest, CheckOutAgainTakesTheNewDateAndTime) {
 TEST_F(LibraryTest, PurgeAsksBeforeAnyTransactionAndNoKeepsTheRow) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     bool openWhileAsking = false;
     int visibleToOthers = -1;
     prompt.onAsk([&](const tb::PromptRequest&) {
@@ -397,7 +397,7 @@ TEST_F(LibraryTest, DatesOutsideTheRegistersYearsAreRefusedAsTypeMismatch) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     checkOut(visit, QStringLiteral("V-1"), QDate(2026, 1, 1));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     const QStringList before = db.snapshot();
     const auto at = [](int year) { return dateOnly(QDate(year, 6, 1)); };
     const auto nine = timeOnly(QTime(9, 0));

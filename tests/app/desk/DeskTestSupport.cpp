@@ -4,8 +4,7 @@
 #include "common/ProgramGlobals.h"
 #include "shell/SubsystemLinks.h"
 
-#include "core/InstallSettings.h"
-#include "data/Connection.h"
+#include "TestDatabase.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -26,29 +25,24 @@ void DeskTest::TearDown() {
 }
 
 void DeskTest::seed(const SeedVisit& visit) {
-    QStringList texts;
-    for (int i = 0; i < 17; ++i)
-        texts << QString();
-    texts[0] = visit.company;
-    texts[1] = visit.firstName;
-    texts[3] = visit.lastName;
-    texts[6] = QStringLiteral("Springfield");
-    texts[7] = QStringLiteral("IL");
-    texts[12] = QStringLiteral("Meeting");
-    texts[13] = QStringLiteral("Front office");
-    texts[14] = visit.badge;
-    texts[15] = visit.lastName + QStringLiteral(", ") + visit.firstName + QLatin1Char(' ');
-    texts[16] = visit.visitorId;
+    QStringList texts(Visit::CheckInTextCount);
+    texts[Visit::Company] = visit.company;
+    texts[Visit::FName] = visit.firstName;
+    texts[Visit::LName] = visit.lastName;
+    texts[Visit::City] = QStringLiteral("Springfield");
+    texts[Visit::State] = QStringLiteral("IL");
+    texts[Visit::Reason] = QStringLiteral("Meeting");
+    texts[Visit::Visiting] = QStringLiteral("Front office");
+    texts[Visit::Badge] = visit.badge;
+    texts[Visit::FullName] = visit.lastName + QStringLiteral(", ") + visit.firstName + QLatin1Char(' ');
+    texts[Visit::VisitorID] = visit.visitorId;
     ASSERT_TRUE(objVisit->CheckInVisitor(texts, 0, QDateTime(visit.dateIn, QTime(0, 0), Qt::UTC),
                                          QDateTime(QDate(1899, 12, 30), visit.timeIn, Qt::UTC)));
 }
 
 int DeskTest::execute(const QString& sql, const QVariantList& params) {
-    tb::Connection con(QStringLiteral("Data Source=%1;Database Password=%2")
-                           .arg(folder.databaseFile(), tb::InstallSettings::databasePassword(folder.path())));
-    if (!con.Open())
-        return -1;
-    return con.ExecuteNonQuery(sql, params);
+    TestDatabase db(folder.path());
+    return db.exec(sql, params);
 }
 
 std::unique_ptr<tb::Recordset> DeskTest::allVisits() {

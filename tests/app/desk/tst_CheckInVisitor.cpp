@@ -1,4 +1,5 @@
 #include "DeskTestSupport.h"
+#include "ModalAnswers.h"
 
 #include "common/ProgramGlobals.h"
 #include "desk/frmCheckInVisitor.h"
@@ -512,33 +513,22 @@ TEST_F(CheckInTest, ADatabaseThatDisappearedKeepsTheEntries) {
 }
 
 TEST_F(CheckInTest, RealMessageBoxesShowAndAnswer) {
-    tb::MessageBoxPrompt boxes;
-    tb::setPromptService(&boxes);
-    QStringList seen;
-    std::function<void()> answer = [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            QTimer::singleShot(10, answer);
-            return;
-        }
-        seen << box->windowTitle() + QLatin1Char('|') + box->text();
-        // The validation message offers OK; the two questions are answered No.
-        QAbstractButton* button = box->button(QMessageBox::No);
-        if (!button)
-            button = box->button(QMessageBox::Ok);
-        button->click();
-        if (seen.size() < 3)
-            QTimer::singleShot(10, answer);
-    };
-    QTimer::singleShot(10, answer);
+    tb::MessageBoxPrompt real;
+    tb::setPromptService(&real);
+    // The validation message offers OK; the two questions are answered No.
+    ModalAnswers boxes;
+    boxes.add(boxes.press(QMessageBox::Ok));
+    boxes.add(boxes.press(QMessageBox::No));
+    boxes.add(boxes.press(QMessageBox::No));
     save(); // nothing entered: the first-name message
     type(validVisitor());
     save(); // saved: the success question and the profile question
     tb::setPromptService(&prompt);
-    EXPECT_EQ(seen, (QStringList{"Tallowbrook|Enter visitor's First Name ",
-                                 "Record Saved Successfully|O'BRIEN, Pat is now Checked In! \r\n\r\nDo you "
-                                 "want to check in another Visitor? ",
-                                 "Tallowbrook|" + kProfileQuestion}));
+    EXPECT_EQ(boxes.seen(),
+              (QStringList{"Tallowbrook|Enter visitor's First Name ",
+                           "Record Saved Successfully|O'BRIEN, Pat is now Checked In! \r\n\r\nDo you "
+                           "want to check in another Visitor? ",
+                           "Tallowbrook|" + kProfileQuestion}));
     EXPECT_EQ(visitCount(), 1);
 }
 

@@ -1,4 +1,4 @@
-#include "ReportFixture.h"
+#include "ReportTestSupport.h"
 
 #include "core/InstallSettings.h"
 #include "reports/DataReport.h"
@@ -126,7 +126,7 @@ TEST_F(DataReportTest, ConnectionStringNamesTheFileAndMasksThePassword) {
     const QString shown = env.ConnectionString();
     EXPECT_FALSE(shown.contains(password));
     EXPECT_TRUE(shown.contains(QStringLiteral("Data Source=")));
-    EXPECT_TRUE(shown.contains(QStringLiteral("Database Password=\"********\";")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Database Password=********;")));
     EXPECT_TRUE(shown.contains(QDir::toNativeSeparators(folder.databaseFile())));
     // A failure never shows it either.
     QDir::setCurrent(QDir::tempPath());

@@ -1,4 +1,6 @@
-#include "ReportFixture.h"
+#include "ReportTestSupport.h"
+
+#include "ModalAnswers.h"
 
 #include "common/ProgramGlobals.h"
 #include "core/ProgramFolder.h"
@@ -289,19 +291,17 @@ TEST_F(CommandsTest, ProfileTwiceKeepsOnePreview) {
 TEST_F(CommandsTest, RealMessageBoxAsksTheQuestion) {
     tb::MessageBoxPrompt boxes;
     tb::setPromptService(&boxes);
-    QString seenText;
     QString defaultText;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        seenText = box->text();
-        if (box->defaultButton())
+    ModalAnswers answers;
+    const ModalAnswers::Step no = answers.press(QMessageBox::No);
+    answers.add([&](QWidget* window) {
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->defaultButton())
             defaultText = box->defaultButton()->text();
-        box->button(QMessageBox::No)->click();
+        no(window);
     });
     ReportCommands::PrintVisitorProfile(Profile::CheckedIn, QStringLiteral("V-1"));
     tb::setPromptService(&prompt);
-    EXPECT_EQ(seenText, kQuestion);
+    EXPECT_EQ(answers.texts(), QStringList{kQuestion});
     EXPECT_TRUE(defaultText.contains(QStringLiteral("Yes")));
     EXPECT_EQ(ReportCommands::OpenPreview(QStringLiteral("rptInProfile")), nullptr);
 }

@@ -1,4 +1,4 @@
-#include "ReportFixture.h"
+#include "ReportTestSupport.h"
 
 #include "common/ProgramGlobals.h"
 #include "core/Formats.h"

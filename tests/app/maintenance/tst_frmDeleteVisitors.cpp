@@ -1,4 +1,5 @@
 #include "FormTestSupport.h"
+#include "ModalAnswers.h"
 
 #include "common/ProgramGlobals.h"
 #include "common/VisitorPickList.h"
@@ -65,7 +66,7 @@ protected:
         }
         FAIL() << "not listed: " << visitorId.toStdString();
     }
-    QStringList stored() { return StoredDb(folder.path()).visitorIds(); }
+    QStringList stored() { return TestDatabase(folder.path()).visitorIds(); }
 
     std::unique_ptr<frmDeleteVisitors> form;
     VisitorPickList* list = nullptr;
@@ -301,10 +302,12 @@ TEST_F(PurgeFormTest, DatedPurgeWithRealMessageBoxes) {
     tb::MessageBoxPrompt real;
     tb::setPromptService(&real);
     form->findChild<QDateEdit*>("datPurgeBefore")->setDate(kCutOff);
-    QStringList seen;
-    AnswerBoxes({QMessageBox::Yes, QMessageBox::Ok}, &seen);
+    ModalAnswers boxes;
+    boxes.add(boxes.press(QMessageBox::Yes));
+    boxes.add(boxes.press(QMessageBox::Ok));
     button("cmdPurgeBefore")->click();
     tb::setPromptService(&prompt);
+    const QStringList seen = boxes.texts();
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen.at(0).startsWith(QStringLiteral("Delete 2 Visitor Records")));
     EXPECT_EQ(seen.at(1), QStringLiteral("2 Visitor Records Deleted! "));

@@ -1,4 +1,5 @@
 #include "FormTestSupport.h"
+#include "ModalAnswers.h"
 
 #include "common/AppInfo.h"
 #include "common/ProgramGlobals.h"
@@ -174,7 +175,7 @@ TEST_P(BothProfileForms, CancelEmptiesEveryBoxAndStoresNothing) {
     Button(form.get(), "cmdcancel")->click();
     EXPECT_EQ(Shown(form.get()), QStringList(ProfileFields::kCount, QString()));
     EXPECT_EQ(form->focusWidget(), Box(form.get(), 0));
-    EXPECT_EQ(StoredDb(folder.path()).profileRows(), QList<QStringList>{sampleProfile()});
+    EXPECT_EQ(TestDatabase(folder.path()).profileRows(), QList<QStringList>{sampleProfile()});
     EXPECT_EQ(prompt.count(), 0);
 }
 
@@ -192,7 +193,7 @@ class RequiredEntries : public FormTest, public ::testing::WithParamInterface<Re
 TEST_P(RequiredEntries, AnEmptiedRequiredBoxIsNamedAndNothingIsWritten) {
     const Requirement& rule = GetParam();
     storeProfile(sampleProfile(QStringLiteral("Stored Name")));
-    StoredDb db(folder.path());
+    TestDatabase db(folder.path());
     const auto before = db.profileRows();
 
     std::unique_ptr<QWidget> form;
@@ -243,7 +244,7 @@ TEST_F(FormTest, AnEmptyEntryFormAsksForTheCompanyNameFirst) {
     form.findChild<QPushButton*>("cmdSave")->click();
     ASSERT_EQ(prompt.count(), 1);
     EXPECT_EQ(prompt.last().text, QStringLiteral("Enter Company Name "));
-    EXPECT_EQ(StoredDb(folder.path()).count("tblConfig"), 0);
+    EXPECT_EQ(TestDatabase(folder.path()).count("tblConfig"), 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -263,7 +264,7 @@ TEST_F(EntryFormTest, SavingStoresTheCasedProfileSetsTheCompanyAndHides) {
     EXPECT_EQ(prompt.last().text, QStringLiteral("Company Profile Information Saved! "));
     EXPECT_EQ(prompt.last().icon, PromptIcon::None);
     EXPECT_EQ(prompt.last().title, QStringLiteral("Tallowbrook"));
-    EXPECT_EQ(StoredDb(folder.path()).profileRows(), QList<QStringList>{kStored});
+    EXPECT_EQ(TestDatabase(folder.path()).profileRows(), QList<QStringList>{kStored});
     EXPECT_EQ(strCompany, QStringLiteral("Harbour View Clinic"));
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
@@ -329,7 +330,7 @@ TEST_P(EntryFormClosing, EveryCloseRequestAsksAndOnlyYesEndsTheProgram) {
     EXPECT_EQ(closeApplicationCalls, ends ? 1 : 0);
     EXPECT_EQ(form.isVisible(), !ends);
     EXPECT_EQ(Shown(&form).first(), kTyped.first());
-    EXPECT_EQ(StoredDb(folder.path()).count("tblConfig"), 0);
+    EXPECT_EQ(TestDatabase(folder.path()).count("tblConfig"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profile, EntryFormClosing,
@@ -345,35 +346,38 @@ TEST_F(EntryFormTest, RunModallyWithRealMessageBoxes) {
     tb::MessageBoxPrompt real;
     tb::setPromptService(&real);
     frmAddConfig form;
-    QStringList seen;
+    ModalAnswers boxes;
     QTimer::singleShot(0, &form, [&] {
         // First a change of mind: Escape, then No; then the profile and Save.
-        AnswerBoxes({QMessageBox::No, QMessageBox::Ok}, &seen);
+        boxes.add(boxes.press(QMessageBox::No));
+        boxes.add(boxes.press(QMessageBox::Ok));
         QTest::keyClick(Box(&form, 0), Qt::Key_Escape);
         Type(&form, kTyped);
         Button(&form, "cmdSave")->click();
     });
     EXPECT_EQ(form.exec(), QDialog::Accepted);
     tb::setPromptService(&prompt);
+    const QStringList seen = boxes.texts();
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen.at(0).startsWith(QStringLiteral("This form must be completed")));
     EXPECT_EQ(seen.at(1), QStringLiteral("Company Profile Information Saved! "));
     EXPECT_EQ(closeApplicationCalls, 0);
-    EXPECT_EQ(StoredDb(folder.path()).count("tblConfig"), 1);
+    EXPECT_EQ(TestDatabase(folder.path()).count("tblConfig"), 1);
 }
 
 TEST_F(EntryFormTest, RunModallyAndGiveUpEndsTheProgram) {
     tb::MessageBoxPrompt real;
     tb::setPromptService(&real);
     frmAddConfig form;
+    ModalAnswers boxes;
     QTimer::singleShot(0, &form, [&] {
-        AnswerBoxes({QMessageBox::Yes}, nullptr);
+        boxes.add(boxes.press(QMessageBox::Yes));
         Button(&form, "cmdExit")->click();
     });
     EXPECT_EQ(form.exec(), QDialog::Rejected);
     tb::setPromptService(&prompt);
     EXPECT_EQ(closeApplicationCalls, 1);
-    EXPECT_EQ(StoredDb(folder.path()).count("tblConfig"), 0);
+    EXPECT_EQ(TestDatabase(folder.path()).count("tblConfig"), 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -436,7 +440,7 @@ TEST_F(UpdateFormTest, AnUpdateRenamesTheMainWindowAndTheOpenWorkingWindowsThenC
     EXPECT_EQ(strCompany, QStringLiteral("Tidewater Clinic"));
     QStringList stored = kStored;
     stored[0] = QStringLiteral("Tidewater Clinic");
-    EXPECT_EQ(StoredDb(folder.path()).profileRows(), QList<QStringList>{stored});
+    EXPECT_EQ(TestDatabase(folder.path()).profileRows(), QList<QStringList>{stored});
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
@@ -493,11 +497,11 @@ TEST_F(UpdateFormTest, CancelThenUpdateAsksForTheNameAndRefreshBringsTheStoredPr
     EXPECT_EQ(form->focusWidget(), Box(form, 0));
     EXPECT_EQ(Box(form, 0)->selectedText(), QStringLiteral("Harbour View Clinic"));
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Tallowbrook   3.0.0   Harbour View Clinic"));
-    EXPECT_EQ(StoredDb(folder.path()).profileRows(), QList<QStringList>{sampleProfile()});
+    EXPECT_EQ(TestDatabase(folder.path()).profileRows(), QList<QStringList>{sampleProfile()});
 }
 
 TEST_F(UpdateFormTest, RefreshLeavesABoxAloneWhenItsStoredFieldIsNull) {
-    StoredDb db(folder.path());
+    TestDatabase db(folder.path());
     ASSERT_EQ(db.exec(QStringLiteral("UPDATE tblConfig SET Add2 = NULL, Phone2 = NULL;")), 1);
     frmUpdateConfig* form = openUpdate();
     Type(form, kTyped);
@@ -517,6 +521,6 @@ TEST_F(UpdateFormTest, ExitClosesWithoutAskingOrStoring) {
     EXPECT_TRUE(form.isNull());
     EXPECT_EQ(prompt.count(), 0);
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 0);
-    EXPECT_EQ(StoredDb(folder.path()).profileRows(), QList<QStringList>{sampleProfile()});
+    EXPECT_EQ(TestDatabase(folder.path()).profileRows(), QList<QStringList>{sampleProfile()});
     EXPECT_EQ(strCompany, QStringLiteral("Harbour View Clinic"));
 }

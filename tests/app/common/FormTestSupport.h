@@ -3,8 +3,7 @@
 #include "MockClock.h"
 #include "ScriptedPrompt.h"
 #include "TempProgramFolder.h"
-
-#include "data/Connection.h"
+#include "TestDatabase.h"
 
 #include <QDate>
 #include <QStringList>
@@ -15,23 +14,6 @@
 #include <memory>
 
 class QWidget;
-
-// The test folder's database opened beside the program, with the installation's own password, to seed
-// rows and to look at what the forms stored.
-class StoredDb {
-public:
-    explicit StoredDb(const QString& programFolder);
-
-    int exec(const QString& sql, const QVariantList& params = {});
-    int count(const QString& table, const QString& where = QString());
-    // Every column of the profile rows as text, in column order of the profile array.
-    QList<QStringList> profileRows();
-    QStringList visitorIds(); // sorted
-    QString lastError() const { return m_con.lastError().description; }
-
-private:
-    tb::Connection m_con;
-};
 
 // A fresh program folder with its empty database, a fixed clock, scripted message boxes, the globals
 // reset and the program's end replaced by a counter.
@@ -59,7 +41,3 @@ protected:
 
 // The widgets of a form that take the focus by Tab, in the order Tab visits them.
 QStringList TabOrder(QWidget* form);
-
-// Real message boxes: the next ones to come up are answered in turn with `buttons` (QMessageBox standard
-// buttons); their texts are collected in `seen` when given.
-void AnswerBoxes(QList<int> buttons, QStringList* seen);

@@ -4,6 +4,7 @@
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
 
+#include "ModalAnswers.h"
 #include "ScriptedPrompt.h"
 #include "TempProgramFolder.h"
 
@@ -54,20 +55,6 @@ public:
         setWindowTitle(QStringLiteral("Other window"));
     }
 };
-
-// Acts on the next modal window as soon as it is on the screen (its own load may serve events before).
-void whenModalShown(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -254,11 +241,12 @@ TEST_F(MainWindowTest, ExitAndAboutKeysWinOverAFocusedTextFieldOfAChildWindow) {
     ASSERT_EQ(QApplication::focusWidget(), form->field);
 
     QString aboutShown;
-    whenModalShown([&](QWidget* modal) {
+    auto about = std::make_unique<ModalAnswers>(QList<ModalAnswers::Step>{[&](QWidget* modal) {
         aboutShown = modal->objectName();
         modal->close();
-    });
+    }});
     QTest::keyClick(form->field, Qt::Key_V, Qt::ControlModifier);
+    about.reset();
     EXPECT_EQ(aboutShown, QStringLiteral("frmAbout"));
     EXPECT_EQ(form->field->text(), QStringLiteral("typed text")); // not pasted over
     main->activateWindow();
@@ -359,19 +347,11 @@ TEST_F(MainWindowTest, MenuCommandsOpenEachRealWorkingWindowOnce) {
 TEST_F(MainWindowTest, RefusalShowsARealMessageBox) {
     tb::MessageBoxPrompt boxes;
     tb::setPromptService(&boxes);
-    QString text;
-    QString title;
-    whenModalShown([&](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            text = box->text();
-            title = box->windowTitle();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
+    ModalAnswers answers;
+    answers.add(answers.press(QMessageBox::Ok));
     action("mnuFileCheckOutVisitor")->trigger();
     tb::setPromptService(&prompt);
-    EXPECT_EQ(text, QStringLiteral("No Visitors Not Checked Out Were Found! "));
-    EXPECT_EQ(title, QStringLiteral("Tallowbrook"));
+    EXPECT_EQ(answers.seen(), QStringList{"Tallowbrook|No Visitors Not Checked Out Were Found! "});
 }
 
 TEST_F(MainWindowTest, ArrangeCommandsPlaceTheChildWindows) {
@@ -417,4 +397,4 @@ TEST_F(MainWindowTest, AboutBoxShowsVersionCompanyAndPlace) {
 
 } // namespace
 
-#include "test_frmMain.moc"
+#include "tst_frmMain.moc"

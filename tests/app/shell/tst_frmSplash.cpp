@@ -1,5 +1,3 @@
-#include "common/ProgramGlobals.h"
-#include "shell/frmAbout.h"
 #include "shell/frmSplash.h"
 
 #include "MockClock.h"
@@ -11,8 +9,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -61,33 +57,6 @@ TEST(Splash, RunsTheBarThroughTheEvenValuesWithAPauseBetweenEach) {
                   QStringLiteral("Initializing..."));
         EXPECT_TRUE(bar->isVisible());
         EXPECT_EQ(splash.findChild<QLabel*>(QStringLiteral("imgBox"))->pixmap().isNull(), !withPicture);
-    }
-}
-
-TEST(About, ShowsTheNoticeFileOrKeepsItsOwnText) {
-    for (bool withNotice : {true, false}) {
-        TempProgramFolder folder(false);
-        if (withNotice) {
-            QFile file(folder.file(QStringLiteral("text/About.rtf")));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(
-                "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Arial;}}\\f0 Harbour notice \\b bold\\b0\\par}");
-        }
-        strCompany = QStringLiteral("Harbour Works");
-        strCityStateZip.clear(); // right after the first profile entry: no place yet
-        frmAbout about;
-        const QString notice = about.findChild<QTextEdit*>(QStringLiteral("rtBox"))->toPlainText();
-        if (withNotice)
-            EXPECT_TRUE(notice.contains(QStringLiteral("Harbour notice bold"))) << notice.toStdString();
-        else
-            EXPECT_EQ(notice, frmAbout::BuiltInNotice());
-        EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("lblCity"))->text(), QString());
-        EXPECT_FALSE(about.windowIcon().isNull());
-
-        about.show();
-        about.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
-        EXPECT_FALSE(about.isVisible());
-        EXPECT_EQ(about.result(), QDialog::Accepted);
     }
 }
 

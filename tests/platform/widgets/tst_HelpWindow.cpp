@@ -1,5 +1,5 @@
-#include "widgets/HelpWindow.h"
 #include "widgets/ChmArchive.h"
+#include "widgets/HelpWindow.h"
 
 #include <QApplication>
 #include <QImage>

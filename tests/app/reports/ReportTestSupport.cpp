@@ -1,9 +1,8 @@
-#include "ReportFixture.h"
+#include "ReportTestSupport.h"
 
+#include "TestDatabase.h"
 #include "common/ProgramGlobals.h"
-#include "core/InstallSettings.h"
 #include "core/JetDate.h"
-#include "data/Connection.h"
 #include "reports/ReportCommands.h"
 
 #include <QDir>
@@ -24,10 +23,9 @@ void ReportFixture::TearDown() {
 }
 
 void ReportFixture::insert(const VisitRow& row) {
-    const QString password = tb::InstallSettings::databasePassword(folder.path());
-    tb::Connection con(
-        QStringLiteral("Data Source=\"%1\";Database Password=\"%2\";").arg(folder.databaseFile(), password));
-    ASSERT_TRUE(con.Open()) << con.lastError().description.toStdString();
+    TestDatabase db(folder.path());
+    tb::Connection& con = db.connection();
+    ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
     auto dateOrNull = [](const QDate& d) {
         return d.isValid() ? QVariant(tb::JetDate::dateOnly(d)) : QVariant();
     };
@@ -47,10 +45,9 @@ void ReportFixture::insert(const VisitRow& row) {
 }
 
 void ReportFixture::insertMany(int count, bool checkedOut, const QString& reason) {
-    const QString password = tb::InstallSettings::databasePassword(folder.path());
-    tb::Connection con(
-        QStringLiteral("Data Source=\"%1\";Database Password=\"%2\";").arg(folder.databaseFile(), password));
-    ASSERT_TRUE(con.Open());
+    TestDatabase db(folder.path());
+    tb::Connection& con = db.connection();
+    ASSERT_TRUE(db.isOpen());
     ASSERT_TRUE(con.BeginTrans());
     for (int i = 1; i <= count; ++i) {
         ASSERT_EQ(

@@ -67,9 +67,8 @@ class SortByTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        con = std::make_unique<Connection>(QStringLiteral("Data Source=") + folder.databaseFile() +
-                                           QStringLiteral(";Database Password=") +
-                                           tb::InstallSettings::databasePassword(folder.path()));
+        con = std::make_unique<Connection>(Connection::connectionString(
+            folder.databaseFile(), tb::InstallSettings::databasePassword(folder.path())));
         ASSERT_TRUE(con->Open()) << con->lastError().description.toStdString();
     }
 
@@ -276,9 +275,8 @@ TEST_F(SortByTest, AWriteWaitingToCommitIsSeenByNoPart) {
     fill(8);
     const auto before = con->Execute(QStringLiteral("SELECT * FROM tblVisitor ORDER BY ID"));
     ASSERT_TRUE(before);
-    Connection writer(QStringLiteral("Data Source=") + folder.databaseFile() +
-                      QStringLiteral(";Database Password=") +
-                      tb::InstallSettings::databasePassword(folder.path()));
+    Connection writer(Connection::connectionString(folder.databaseFile(),
+                                                   tb::InstallSettings::databasePassword(folder.path())));
     ASSERT_TRUE(writer.Open());
     ASSERT_TRUE(con->BeginTrans());
     ASSERT_TRUE(con->Execute(QStringLiteral("SELECT COUNT(*) FROM tblVisitor")));

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -92,6 +93,15 @@ TEST(Pause, EndsWhenTheClockHasPassedMoreWholeSecondsThanAsked) {
         EXPECT_GE(clock.readings(), c.minReadings) << c.start.toString().toStdString() << " " << c.seconds;
         EXPECT_LE(clock.readings(), c.maxReadings) << c.start.toString().toStdString() << " " << c.seconds;
     }
+}
+
+TEST(Pause, EndsUnderAClockThatDoesNotMove) {
+    MockClock clock; // no step: every reading gives the same moment
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(Pause(0));
+    EXPECT_GT(clock.readings(), 2); // it did wait on the clock before giving up
+    EXPECT_GE(waited.elapsed(), 1000);
 }
 
 TEST(Pause, KeepsServingWindowEventsWhileItWaits) {

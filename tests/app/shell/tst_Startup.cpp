@@ -6,8 +6,10 @@
 #include "shell/StartupSteps.h"
 
 #include "MockClock.h"
+#include "ModalAnswers.h"
 #include "ScriptedPrompt.h"
 #include "TempProgramFolder.h"
+#include "TestDatabase.h"
 
 #include "core/Formats.h"
 #include "core/InstallSettings.h"
@@ -217,10 +219,9 @@ TEST(DatabaseExists, AFolderNamedLikeTheDatabaseIsNoDatabase) {
 
 // Writes the profile row straight into the database, so that a column may stay null.
 void insertProfile(const TempProgramFolder& folder, const QVariantList& values) {
-    tb::Connection con(QStringLiteral("Data Source=") + folder.databaseFile() +
-                       QStringLiteral(";Database Password=") +
-                       tb::InstallSettings::databasePassword(folder.path()));
-    ASSERT_TRUE(con.Open());
+    TestDatabase db(folder.path());
+    tb::Connection& con = db.connection();
+    ASSERT_TRUE(db.isOpen());
     ASSERT_EQ(con.ExecuteNonQuery(QStringLiteral("INSERT INTO tblConfig (Company, City, State, Zip) "
                                                  "VALUES (?, ?, ?, ?)"),
                                   values),
@@ -267,18 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Fills the modal profile form when it appears and saves it.
-void saveProfileFormWhenShown(const QStringList& entries, QString* shownForm) {
-    QTimer::singleShot(0, [entries, shownForm] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
+ModalAnswers::Step saveProfileForm(const QStringList& entries, QString* shownForm) {
+    return [entries, shownForm](QWidget* modal) {
         *shownForm = modal->objectName();
         for (int i = 0; i < entries.size(); ++i)
             if (auto* box = modal->findChild<QLineEdit*>(QStringLiteral("txtBox%1").arg(i)))
                 box->setText(entries[i]);
         if (auto* save = modal->findChild<QPushButton*>(QStringLiteral("cmdSave")))
             save->click();
-    });
+    };
 }
 
 const QStringList kEntries = {QStringLiteral("Harbour Works"),
@@ -301,8 +299,10 @@ TEST(LoadCompanyProfile, WithoutAProfileTheEntryFormComesFirstAndItsSaveSetsTheC
     strCompany.clear();
     strCityStateZip.clear();
     QString shown;
-    saveProfileFormWhenShown(kEntries, &shown);
+    auto answers =
+        std::make_unique<ModalAnswers>(QList<ModalAnswers::Step>{saveProfileForm(kEntries, &shown)});
     LoadCompanyProfile();
+    answers.reset();
     EXPECT_EQ(shown, QStringLiteral("frmAddConfig"));
     EXPECT_EQ(strCompany, QStringLiteral("Harbour Works"));
     EXPECT_EQ(strCityStateZip, QString()); // filled at the next start only
@@ -330,16 +330,10 @@ TEST(LoadCompanyProfile, AWrongDatabasePasswordIsSaidAndNeverOffersTheProfileFor
     SetCloseApplicationHandler([&] { ++ended; });
     NewVisitObject();
     strCompany.clear();
-    QString shown;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            shown = modal->objectName();
-            modal->close();
-        }
-    });
+    // No window may come up: an unexpected modal window fails the test.
+    ModalAnswers noWindow;
     LoadCompanyProfile();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
     EXPECT_EQ(ended, 1);
     ASSERT_EQ(prompt.count(), 1);
     EXPECT_EQ(prompt.last().title, QStringLiteral(" CRITICAL ERROR - DATABASE"));

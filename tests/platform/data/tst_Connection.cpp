@@ -1,4 +1,5 @@
 #include "MockClock.h"
+#include "ShortBusyTimeout.h"
 #include "TempProgramFolder.h"
 #include "core/InstallSettings.h"
 #include "core/JetDate.h"
@@ -168,6 +169,7 @@ TEST_F(ConnectionTest, EveryConnectionCommitsDurably) {
 }
 
 TEST_F(ConnectionTest, AWriteLockedByAnotherConnectionFailsInsteadOfHanging) {
+    ShortBusyTimeout shortWait;
     auto holder = open();
     ASSERT_TRUE(holder->BeginTrans());
     insertVisit(*holder, "V-1", "HOLDER, Hal");
@@ -184,7 +186,18 @@ TEST_F(ConnectionTest, AWriteLockedByAnotherConnectionFailsInsteadOfHanging) {
     EXPECT_EQ(other->ExecuteNonQuery("INSERT INTO tblVisitor (VisitorID) VALUES (?)", {"V-2"}), 1);
 }
 
+TEST(BusyTimeout, TheWaitForALockCanBeSetAndComesBack) {
+    const int program = Connection::busyTimeout();
+    EXPECT_EQ(program, 2000);
+    {
+        ShortBusyTimeout shortWait(25);
+        EXPECT_EQ(Connection::busyTimeout(), 25);
+    }
+    EXPECT_EQ(Connection::busyTimeout(), program);
+}
+
 TEST_F(ConnectionTest, AnExclusiveLockMakesOpeningFail) {
+    ShortBusyTimeout shortWait;
     auto holder = open();
     ASSERT_EQ(holder->ExecuteNonQuery("BEGIN EXCLUSIVE"), 0);
     Connection other(connect());

@@ -1,5 +1,6 @@
 #include "ProgramFolderSetup.h"
 #include "core/InstallSettings.h"
+#include "core/ProgramFolder.h"
 #include "data/Connection.h"
 
 #include <QCryptographicHash>
@@ -34,8 +35,8 @@ void writeFile(const QString& file, const QByteArray& bytes, QFileDevice::Permis
 }
 
 std::unique_ptr<tb::Connection> openInstalled(const QString& folder) {
-    auto c = std::make_unique<tb::Connection>("Data Source=" + folder + "/mdb/visits.mdb;Database Password=" +
-                                              tb::InstallSettings::databasePassword(folder));
+    auto c = std::make_unique<tb::Connection>(tb::Connection::connectionString(
+        tb::ProgramFolder::databaseFileIn(folder), tb::InstallSettings::databasePassword(folder)));
     if (!c->Open())
         return nullptr;
     return c;
@@ -128,28 +129,6 @@ TEST(CreateDatabase, MissingFolderIsRefused) {
     QString message;
     EXPECT_FALSE(ProgramFolderSetup::CreateDatabase("/nonexistent/tallowbrook", &message));
     EXPECT_FALSE(message.isEmpty());
-}
-
-TEST(SchemaStatements, CheckedOutDefaultsToNo) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(ProgramFolderSetup::CreateDatabase(dir.path(), nullptr));
-    auto c = openInstalled(dir.path());
-    ASSERT_TRUE(c);
-    ASSERT_EQ(c->ExecuteNonQuery("INSERT INTO tblVisitor (VisitorID, FullName) VALUES (?, ?)", {"V-1", "A"}),
-              1);
-    auto rs = c->Execute("SELECT CheckedOut, CheckOutDate, Miles FROM tblVisitor");
-    ASSERT_TRUE(rs);
-    EXPECT_EQ(rs->field("CheckedOut").toString(), "NO");
-    EXPECT_TRUE(rs->field("CheckOutDate").isNull());
-    EXPECT_EQ(ProgramFolderSetup::SchemaStatements().size(), 5);
-    // The visit table carries only the narrow indexes: each one is paid for on every check-in and purge.
-    auto names = c->Execute("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'tblVisitor' "
-                            "AND sql IS NOT NULL ORDER BY name");
-    ASSERT_TRUE(names);
-    QStringList indexes;
-    for (; !names->Eof(); names->MoveNext())
-        indexes << names->field(0).toString();
-    EXPECT_EQ(indexes, QStringList({"idxVisitorCheckedOut", "idxVisitorPresent", "idxVisitorVisitorID"}));
 }
 
 class LayDownTest : public ::testing::Test {

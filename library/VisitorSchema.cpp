@@ -1,0 +1,62 @@
+#include "VisitorSchema.h"
+
+#include "data/Connection.h"
+
+namespace VisitorSchema {
+
+QStringList Statements() {
+    return {
+        // AUTOINCREMENT: an ID is never handed out twice, not even after the row with the highest ID was
+        // purged, so ID only rises. VisitorID is built from MAX(ID) + 1 and so stays unique among the
+        // rows present; the unique index makes the database refuse a duplicate all the same.
+        QStringLiteral("CREATE TABLE tblVisitor ("
+                       "ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "VisitorID TEXT, "
+                       "Company TEXT, FName TEXT, MName TEXT, LName TEXT, Add1 TEXT, Add2 TEXT, City TEXT, "
+                       "State TEXT, Zip TEXT, Country TEXT, Phone1 TEXT, Email TEXT, Miles INTEGER, "
+                       "Reason TEXT, Badge TEXT, Visiting TEXT, "
+                       "CheckInDate DATETIME, CheckInTime DATETIME, "
+                       "FullName TEXT COLLATE NOCASE, "
+                       "CheckedOut TEXT NOT NULL DEFAULT 'NO' CHECK (CheckedOut IN ('NO', 'YES')), "
+                       "CheckOutDate DATETIME, CheckOutTime DATETIME)"),
+        QStringLiteral("CREATE UNIQUE INDEX idxVisitorVisitorID ON tblVisitor (VisitorID)"),
+        // No index on FullName: the lists ordered by name read the table in its stored order and sort
+        // in memory, which decrypts each page once; an index on the name would be another copy of every
+        // name to update on each check-in and each purge.
+        // The visitors present are a small share of the register: this partial index finds their rows in
+        // stored order without reading the pages of visits long gone.
+        QStringLiteral("CREATE INDEX idxVisitorPresent ON tblVisitor (CheckedOut) WHERE CheckedOut = 'NO'"),
+        // The identifiers of the visits checked out, for the checks before the purge form and the reports
+        // open; partial, so it never competes with the index of the visitors present.
+        // CheckedOut is in it so that the engine can answer from the index alone.
+        QStringLiteral(
+            "CREATE INDEX idxVisitorCheckedOut ON tblVisitor (CheckOutDate, VisitorID, CheckedOut) "
+            "WHERE CheckedOut = 'YES'"),
+        QStringLiteral("CREATE TABLE tblConfig ("
+                       "Company TEXT, Add1 TEXT, Add2 TEXT, City TEXT, State TEXT, Zip TEXT, Country TEXT, "
+                       "Phone1 TEXT, Phone2 TEXT, Email TEXT, URL TEXT)"),
+    };
+}
+
+bool Create(const QString& file, const QString& password, QString* reason) {
+    auto fail = [&](const QString& text) {
+        if (reason)
+            *reason = text;
+        return false;
+    };
+    tb::Connection connection(tb::Connection::connectionString(file, password));
+    if (!connection.Open() || !connection.BeginTrans())
+        return fail(QStringLiteral("The new database %1 cannot be opened: %2")
+                        .arg(file, connection.lastError().description));
+    for (const QString& statement : Statements()) {
+        if (connection.ExecuteNonQuery(statement) < 0)
+            return fail(QStringLiteral("The tables of %1 cannot be created: %2")
+                            .arg(file, connection.lastError().description));
+    }
+    if (!connection.CommitTrans())
+        return fail(QStringLiteral("The tables of %1 cannot be created: %2")
+                        .arg(file, connection.lastError().description));
+    return true;
+}
+
+} // namespace VisitorSchema

@@ -1,0 +1,83 @@
+#include "TestDatabase.h"
+
+#include "core/InstallSettings.h"
+#include "core/ProgramFolder.h"
+
+#include <algorithm>
+
+TestDatabase::TestDatabase(const QString& programFolder)
+    : m_con(tb::Connection::connectionString(tb::ProgramFolder::databaseFileIn(programFolder),
+                                             tb::InstallSettings::databasePassword(programFolder))) {
+    m_con.Open();
+}
+
+TestDatabase::~TestDatabase() = default;
+
+std::unique_ptr<tb::Recordset> TestDatabase::query(const QString& sql, const QVariantList& params) {
+    return m_con.Execute(sql, params);
+}
+
+int TestDatabase::exec(const QString& sql, const QVariantList& params) {
+    return m_con.ExecuteNonQuery(sql, params);
+}
+
+int TestDatabase::count(const QString& table, const QString& where) {
+    const auto rs = query(QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                          (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
+    return rs && !rs->Eof() ? rs->field(0).toInt() : -1;
+}
+
+QVariant TestDatabase::value(const QString& visitorId, const QString& column) {
+    const auto rs = query(QStringLiteral("SELECT * FROM tblVisitor WHERE VisitorID = ?"), {visitorId});
+    if (!rs || rs->Eof())
+        return QStringLiteral("<no row>");
+    return rs->field(column);
+}
+
+QStringList TestDatabase::visitorIds() {
+    QStringList ids;
+    const auto rs = query(QStringLiteral("SELECT VisitorID FROM tblVisitor"));
+    if (!rs)
+        return ids;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        ids << rs->field(0).toString();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+QList<QStringList> TestDatabase::profileRows() {
+    static const char* const columns[] = {"Company", "Add1",   "Add2",   "City",  "State", "Zip",
+                                          "Country", "Phone1", "Phone2", "Email", "URL"};
+    QList<QStringList> rows;
+    const auto rs = query(QStringLiteral("SELECT * FROM tblConfig"));
+    if (!rs)
+        return rows;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        QStringList row;
+        for (const char* column : columns)
+            row << rs->field(QString::fromLatin1(column)).toString();
+        rows << row;
+    }
+    return rows;
+}
+
+QStringList TestDatabase::snapshot() {
+    QStringList rows;
+    for (const char* table : {"tblVisitor", "tblConfig"}) {
+        const auto rs = query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
+        if (!rs)
+            return {QStringLiteral("<unreadable>")};
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+            QStringList values;
+            for (int c = 0; c < rs->fieldCount(); ++c)
+                values << rs->field(c).toString() +
+                              (rs->field(c).isNull() ? QStringLiteral("<null>") : QString());
+            rows << QLatin1String(table) + QLatin1Char(':') + values.join(QLatin1Char('|'));
+        }
+    }
+    return rows;
+}
+
+QString TestDatabase::lastError() const {
+    return m_con.lastError().description;
+}
