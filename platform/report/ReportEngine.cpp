@@ -1,5 +1,7 @@
 #include "report/ReportEngine.h"
 
+#include "report/ReportPrintJob.h"
+
 #include "core/Clock.h"
 #include "core/Formats.h"
 #include "data/Recordset.h"
@@ -9,7 +11,6 @@
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -19,7 +20,6 @@ namespace tb::report {
 
 namespace {
 
-constexpr int kTwipsPerInch = 1440;
 constexpr qreal kRuleWidth = 10.0; // half a point: thin, but still printed by every printer
 
 // Reports are drawn in Arial. Where the system has no Arial, a face with the same widths takes its
@@ -252,55 +252,137 @@ QString ReportEngine::expandCodes(const QString& caption) const {
     return out;
 }
 
-std::vector<ReportPage> ReportEngine::paginate(int pageHeight) const {
-    std::vector<ReportPage> pages;
+int ReportEngine::rowCount() const {
+    return m_data ? m_data->RecordCount() : 0;
+}
+
+int ReportEngine::childCount(int group) const {
+    const Recordset* children = m_data ? m_data->chapter(group, m_layout.groupChapter) : nullptr;
+    return children ? children->RecordCount() : 0;
+}
+
+FlowCursor ReportEngine::fillPage(const FlowCursor& from, int pageHeight,
+                                  const std::function<void(const PlacedBand&)>& sink) const {
+    using Step = FlowCursor::Step;
     const int headerHeight = m_layout.pageHeader.height;
     const int footerTop = std::max(headerHeight, pageHeight - m_layout.pageFooter.height);
-    int y = 0;
-
-    auto newPage = [&] {
-        ReportPage page;
-        page.bands.push_back({BandKind::PageHeader, 0, -1, -1});
-        pages.push_back(std::move(page));
-        y = headerHeight;
+    const bool grouped = !m_layout.groupChapter.isEmpty();
+    int y = headerHeight;
+    if (sink)
+        sink({BandKind::PageHeader, 0, -1, -1});
+    auto isEmpty = [](const ReportSection& section) {
+        return section.height == 0 && section.items.isEmpty();
     };
-    auto atTop = [&] { return y == headerHeight; };
-    // A band that does not fit below what the page holds starts a new page; one taller than a whole page
+    // A band that does not fit below what the page holds opens the next page; one taller than a whole page
     // is printed at the top of its own page and cut at the page footer.
-    auto place = [&](BandKind kind, int row, int child, int keepWith = 0) {
+    auto place = [&](BandKind kind, int row, int child, int keepWith) {
         const ReportSection& section = m_layout.section(kind);
-        if (section.height == 0 && section.items.isEmpty())
-            return;
-        if (y + section.height + keepWith > footerTop && !atTop())
-            newPage();
-        pages.back().bands.push_back({kind, y, row, child});
+        if (isEmpty(section))
+            return true;
+        if (y + section.height + keepWith > footerTop && y != headerHeight)
+            return false;
+        if (sink)
+            sink({kind, y, row, child});
         y += section.height;
+        return true;
     };
 
-    newPage();
-    place(BandKind::ReportHeader, -1, -1);
-    const int rows = m_data ? m_data->RecordCount() : 0;
-    if (m_layout.groupChapter.isEmpty()) {
-        for (int row = 0; row < rows; ++row)
-            place(BandKind::Detail, row, -1);
-    } else {
-        for (int row = 0; row < rows; ++row) {
-            const Recordset* children = m_data->chapter(row, m_layout.groupChapter);
-            const int childRows = children ? children->RecordCount() : 0;
+    FlowCursor at = from;
+    for (;;) {
+        switch (at.step) {
+        case Step::ReportHeader:
+            if (!place(BandKind::ReportHeader, -1, -1, 0))
+                return at;
+            at = {grouped ? Step::GroupHeader : Step::Detail, 0, 0};
+            break;
+        case Step::GroupHeader: {
+            if (at.row >= rowCount()) {
+                at = {Step::ReportFooter, 0, 0};
+                break;
+            }
             // The group header stays with the first line under it.
-            const int keep = childRows > 0 ? m_layout.detail.height : m_layout.groupFooter.height;
-            place(BandKind::GroupHeader, row, -1, keep);
-            for (int child = 0; child < childRows; ++child)
-                place(BandKind::Detail, row, child);
-            place(BandKind::GroupFooter, row, -1);
+            const int keep = childCount(at.row) > 0 ? m_layout.detail.height : m_layout.groupFooter.height;
+            if (!place(BandKind::GroupHeader, at.row, -1, keep))
+                return at;
+            at = {Step::Detail, at.row, 0};
+            break;
+        }
+        case Step::Detail: {
+            const int rows = grouped ? childCount(at.row) : rowCount();
+            int& next = grouped ? at.child : at.row;
+            const ReportSection& detail = m_layout.detail;
+            if (next >= rows || isEmpty(detail)) {
+                at =
+                    grouped ? FlowCursor{Step::GroupFooter, at.row, 0} : FlowCursor{Step::ReportFooter, 0, 0};
+                break;
+            }
+            // Rows of one height: as many as the rest of the page holds, counted rather than placed.
+            int fits = rows - next;
+            if (detail.height > 0) {
+                fits = std::min(fits, std::max(0, footerTop - y) / detail.height);
+                if (fits == 0) {
+                    if (y != headerHeight)
+                        return at;
+                    fits = 1;
+                }
+            }
+            if (sink) {
+                for (int i = 0; i < fits; ++i) {
+                    sink(grouped ? PlacedBand{BandKind::Detail, y + i * detail.height, at.row, next + i}
+                                 : PlacedBand{BandKind::Detail, y + i * detail.height, next + i, -1});
+                }
+            }
+            y += fits * detail.height;
+            next += fits;
+            break;
+        }
+        case Step::GroupFooter:
+            if (!place(BandKind::GroupFooter, at.row, -1, 0))
+                return at;
+            at = {Step::GroupHeader, at.row + 1, 0};
+            break;
+        case Step::ReportFooter:
+            if (!place(BandKind::ReportFooter, -1, -1, 0))
+                return at;
+            at = {Step::Done, 0, 0};
+            break;
+        case Step::Done:
+            return at;
         }
     }
-    place(BandKind::ReportFooter, -1, -1);
+}
 
-    if (m_layout.pageFooter.height > 0 || !m_layout.pageFooter.items.isEmpty()) {
-        for (ReportPage& page : pages)
-            page.bands.push_back({BandKind::PageFooter, footerTop, -1, -1});
+Pagination ReportEngine::paginateIndex(int pageHeight) const {
+    Pagination pages;
+    pages.m_pageHeight = pageHeight;
+    FlowCursor at;
+    do {
+        pages.m_starts.push_back(at);
+        at = fillPage(at, pageHeight, {});
+    } while (at.step != FlowCursor::Step::Done);
+    return pages;
+}
+
+ReportPage ReportEngine::page(const Pagination& pages, int index) const {
+    ReportPage out;
+    if (index < 0 || index >= pages.pageCount())
+        return out;
+    fillPage(pages.pageStart(index), pages.pageHeight(),
+             [&out](const PlacedBand& band) { out.bands.push_back(band); });
+    const ReportSection& footer = m_layout.pageFooter;
+    if (footer.height > 0 || !footer.items.isEmpty()) {
+        const int footerTop = std::max(m_layout.pageHeader.height, pages.pageHeight() - footer.height);
+        out.bands.push_back({BandKind::PageFooter, footerTop, -1, -1});
     }
+    return out;
+}
+
+std::vector<ReportPage> ReportEngine::paginate(int pageHeight) const {
+    const Pagination index = paginateIndex(pageHeight);
+    std::vector<ReportPage> pages;
+    pages.reserve(std::size_t(index.pageCount()));
+    for (int p = 0; p < index.pageCount(); ++p)
+        pages.push_back(page(index, p));
     return pages;
 }
 
@@ -421,53 +503,42 @@ void ReportEngine::paintPage(QPainter& painter, const ReportPage& page) const {
     }
 }
 
-int ReportEngine::render(QPagedPaintDevice* device) const {
-    if (!device)
-        return 0;
-    QPageLayout pageLayout = device->pageLayout();
+QPageLayout ReportEngine::pageLayoutOn(const QPageLayout& paper) const {
+    QPageLayout pageLayout = paper;
     pageLayout.setOrientation(m_layout.orientation);
     pageLayout.setUnits(QPageLayout::Point);
     const PageMargins& m = m_layout.margins;
     // The printer may refuse margins narrower than it can print; it then keeps its own minimum.
     pageLayout.setMinimumMargins(QMarginsF());
     pageLayout.setMargins(QMarginsF(m.left / 20.0, m.top / 20.0, m.right / 20.0, m.bottom / 20.0));
-    device->setPageLayout(pageLayout);
+    return pageLayout;
+}
 
-    const QRectF paintRect = device->pageLayout().paintRect(QPageLayout::Point);
+PageSetup ReportEngine::pageSetup(const QPageLayout& accepted) const {
+    PageSetup setup;
+    setup.pageLayout = accepted;
+    const QRectF paintRect = accepted.paintRect(QPageLayout::Point);
     const qreal printableWidth = paintRect.width() * 20;
     const qreal printableHeight = paintRect.height() * 20;
-    const qreal fit =
+    setup.fit =
         (m_layout.width > 0 && printableWidth < m_layout.width) ? printableWidth / m_layout.width : 1.0;
-    const std::vector<ReportPage> pages = paginate(int(printableHeight / fit));
+    setup.pageHeight = int(printableHeight / setup.fit);
+    return setup;
+}
 
-    QPainter painter;
-    if (!painter.begin(device))
+int ReportEngine::render(QPagedPaintDevice* device) const {
+    if (!device)
         return 0;
-    const qreal scale = qreal(device->logicalDpiX()) / kTwipsPerInch * fit;
-    const qreal scaleY = qreal(device->logicalDpiY()) / kTwipsPerInch * fit;
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        if (p > 0 && !device->newPage()) {
-            painter.end();
-            return 0;
-        }
-        painter.resetTransform();
-        painter.scale(scale, scaleY);
-        paintPage(painter, pages[p]);
-    }
-    painter.end();
-    return int(pages.size());
+    ReportPrintJob job(*this, device);
+    return job.runToEnd() ? job.pageCount() : 0;
 }
 
 bool ReportEngine::renderPdf(const QString& fileName, int* pages) const {
-    QPdfWriter writer(fileName);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("Tallowbrook"));
-    writer.setTitle(m_layout.caption);
-    writer.setPageSize(defaultPageSize());
-    const int n = render(&writer);
+    ReportPrintJob job(*this, fileName);
+    const bool done = job.runToEnd();
     if (pages)
-        *pages = n;
-    return n > 0;
+        *pages = done ? job.pageCount() : 0;
+    return done;
 }
 
 } // namespace tb::report

@@ -334,6 +334,116 @@ TEST_F(LayoutTest, ReasonGroupsOverSeveralPagesKeepHeaderAndCount) {
     EXPECT_TRUE(matches(r.text, QStringLiteral("\\b45\\s+Total Visits For\\s+Meeting")));
 }
 
+struct PagingCase {
+    Id id;
+    std::vector<std::pair<const char*, int>> visits; // reason and how many visits give it
+    bool checkedOut;
+};
+
+class PagingAgainstPaint : public LayoutTest, public ::testing::WithParamInterface<PagingCase> {};
+
+// The pages counted beforehand are the pages painted: as many, each opening with the row the count says,
+// holding the rows, group headers and group footers it says.
+TEST_P(PagingAgainstPaint, CountedPagesAreThePaintedPages) {
+    const PagingCase& c = GetParam();
+    int serial = 0;
+    for (const auto& [reason, count] : c.visits) {
+        for (int i = 0; i < count; ++i) {
+            ++serial;
+            VisitRow row{QStringLiteral("V-%1").arg(serial),
+                         QStringLiteral("VISITOR%1, Pat").arg(serial, 6, 10, QLatin1Char('0')),
+                         QStringLiteral("Company %1").arg(serial),
+                         QStringLiteral("B%1").arg(serial),
+                         QString::fromUtf8(reason),
+                         QStringLiteral("Front Office"),
+                         QDate(2026, 12, 1),
+                         QTime(9, 15)};
+            row.checkedOut = c.checkedOut;
+            if (c.checkedOut) {
+                row.outDate = QDate(2026, 12, 2);
+                row.outTime = QTime(16, 45);
+            }
+            insert(row);
+        }
+    }
+    DataReport env;
+    std::shared_ptr<tb::Recordset> rows;
+    switch (c.id) {
+    case Id::CurrentVisitors:
+        ASSERT_TRUE(env.cmdCurrentVisitors());
+        rows = env.rscmdCurrentVisitors;
+        break;
+    case Id::CheckedOut:
+        ASSERT_TRUE(env.cmdCheckedOut());
+        rows = env.rscmdCheckedOut;
+        break;
+    case Id::Reason:
+        ASSERT_TRUE(env.cmdReason_Grouping());
+        rows = env.rscmdReason_Grouping;
+        break;
+    case Id::InProfile:
+        ASSERT_TRUE(env.cmdProfile(QStringLiteral("V-1")));
+        rows = env.rscmdProfile;
+        break;
+    case Id::OutProfile:
+        ASSERT_TRUE(env.cmdOutProfile(QStringLiteral("V-1")));
+        rows = env.rscmdOutProfile;
+        break;
+    }
+    ReportEngine engine(ReportLayouts::Layout(c.id, strCompany));
+    engine.setData(rows.get());
+    const PageSetup setup = engine.pageSetup(engine.pageLayoutOn(
+        QPageLayout(ReportEngine::defaultPageSize(), QPageLayout::Portrait, QMarginsF())));
+    const Pagination index = engine.paginateIndex(setup.pageHeight);
+
+    const Rendered r = render(c.id, rows);
+    ASSERT_EQ(r.pages, index.pageCount());
+    QStringList painted = r.text.split(QLatin1Char('\f'));
+    painted.removeLast(); // after the last page's form feed
+    ASSERT_EQ(painted.size(), index.pageCount());
+
+    const bool grouped = c.id == Id::Reason;
+    const QRegularExpression name(QStringLiteral("VISITOR(\\d{6}), Pat"));
+    for (int p = 0; p < index.pageCount(); ++p) {
+        const ReportPage page = engine.page(index, p);
+        QStringList names;
+        int headers = 0, footers = 0;
+        for (const PlacedBand& band : page.bands) {
+            headers += band.kind == BandKind::GroupHeader;
+            footers += band.kind == BandKind::GroupFooter;
+            if (band.kind != BandKind::Detail)
+                continue;
+            const tb::Recordset* set =
+                grouped ? rows->chapter(band.row, QStringLiteral("cmdReason")) : rows.get();
+            const int at = grouped ? band.childRow : band.row;
+            names << set->text(at, set->fieldIndex(QStringLiteral("FullName")));
+        }
+        QStringList printed;
+        auto it = name.globalMatch(painted[p]);
+        while (it.hasNext())
+            printed << it.next().captured(0);
+        if (c.id == Id::InProfile || c.id == Id::OutProfile) {
+            EXPECT_EQ(names, QStringList{QStringLiteral("VISITOR000001, Pat")});
+            EXPECT_TRUE(painted[p].contains(names.front()));
+            continue;
+        }
+        EXPECT_EQ(printed, names) << "page " << p + 1;
+        EXPECT_EQ(countMatches(painted[p], QStringLiteral("REASON:")), headers) << "page " << p + 1;
+        EXPECT_EQ(countMatches(painted[p], QStringLiteral("Total Visits For")), footers) << "page " << p + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryLayout, PagingAgainstPaint,
+    ::testing::Values(PagingCase{Id::CurrentVisitors, {{"Meeting", 53}}, false},
+                      PagingCase{Id::CheckedOut, {{"Meeting", 41}}, true},
+                      PagingCase{
+                          Id::Reason,
+                          {{"Meeting", 23}, {"Tour", 1}, {"Delivery", 17}, {"Pick Up", 5}, {"Audit", 14}},
+                          true},
+                      PagingCase{Id::InProfile, {{"Meeting", 1}}, false},
+                      PagingCase{Id::OutProfile, {{"Meeting", 1}}, true}));
+
 struct ProfileCase {
     bool out;
     const char* reportName;
