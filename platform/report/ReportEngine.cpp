@@ -12,6 +12,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -214,10 +215,83 @@ QString ReportEngine::fitText(const QString& text, const QFontMetricsF& fm, qrea
     return lo == 0 ? QString() : text.left(ends[lo - 1]);
 }
 
+QString ReportEngine::elideText(const QString& text, const QFont& font, qreal width) {
+    return elideText(text, QFontMetricsF(font), width);
+}
+
+QString ReportEngine::elideText(const QString& text, const QFontMetricsF& fm, qreal width) {
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    const qreal room = width - fm.horizontalAdvance(ellipsis);
+    if (room < 0)
+        return fitText(text, fm, width);
+    QString kept = fitText(text, fm, room);
+    while (!kept.isEmpty() && kept.back().isSpace())
+        kept.chop(1);
+    return kept + ellipsis;
+}
+
+namespace {
+
+// Breaks text into lines of a width; false when more than maxLines are needed, the last line given
+// then holding all that is left.
+bool breakLines(const QString& flow, const QFont& font, qreal width, int maxLines, QTextOption::WrapMode mode,
+                QStringList* lines) {
+    QTextLayout layout(flow, font);
+    QTextOption option;
+    option.setWrapMode(mode);
+    layout.setTextOption(option);
+    lines->clear();
+    bool whole = true;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (int(lines->size()) == maxLines - 1) {
+            QString rest = flow.mid(line.textStart());
+            whole = line.textStart() + line.textLength() >= flow.size();
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            *lines << rest.trimmed();
+            break;
+        }
+        QString shown = flow.mid(line.textStart(), line.textLength());
+        shown.remove(QChar::LineSeparator);
+        *lines << shown.trimmed();
+    }
+    layout.endLayout();
+    return whole;
+}
+
+} // namespace
+
+QStringList ReportEngine::wrapText(const QString& text, const QFont& font, qreal width, int maxLines) {
+    QString flow = text;
+    flow.remove(QLatin1Char('\r'));
+    flow.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    flow.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    maxLines = std::max(1, maxLines);
+    if (flow.isEmpty())
+        return {};
+    QStringList lines;
+    // Between words where the box holds it all; otherwise every line filled, so that as much as can be
+    // is shown (an e-mail address has no words to break between).
+    if (!breakLines(flow, font, width, maxLines, QTextOption::WrapAtWordBoundaryOrAnywhere, &lines))
+        breakLines(flow, font, width, maxLines, QTextOption::WrapAnywhere, &lines);
+    lines.back() = elideText(lines.back(), QFontMetricsF(font), width);
+    return lines;
+}
+
 QString ReportEngine::fitCell(const QString& text, const FontSpec& font, qreal width) {
     if (fontCache().widthOf(font, text) <= width)
         return text;
-    return fitText(text, fontCache().metricsOf(font), width);
+    return elideText(text, fontCache().metricsOf(font), width);
+}
+
+QString ReportEngine::fitBox(const QString& text, const FontSpec& font, qreal width, qreal height) {
+    const QFontMetricsF& fm = fontCache().metricsOf(font);
+    // A box holds as many lines as start inside it; the last one's descenders may reach below it.
+    const int lines = std::max(1, int((height + fm.descent()) / fm.lineSpacing()));
+    return wrapText(text, fontCache().font(font), width, lines).join(QLatin1Char('\n'));
 }
 
 QPageSize ReportEngine::defaultPageSize() {
@@ -441,8 +515,8 @@ std::vector<PlacedItem> ReportEngine::placeItems(const ReportPage& page) const {
             placed.rect = QRectF(item.left, band.top + item.top, item.width, item.height);
             if (isText(item.kind)) {
                 QString text = bandText(item, band);
-                if (!item.wordWrap)
-                    text = fitCell(oneLine(text), item.font, item.width);
+                text = item.wordWrap ? fitBox(text, item.font, item.width, item.height)
+                                     : fitCell(oneLine(text), item.font, item.width);
                 placed.text = text;
             }
             out.push_back(std::move(placed));
@@ -480,16 +554,24 @@ void ReportEngine::paintPage(QPainter& painter, const ReportPage& page) const {
             painter.setFont(font);
             current = &font;
         }
+        const QFontMetricsF& fm = cache.metricsOf(item.font);
         if (item.wordWrap) {
-            int flags = Qt::TextWordWrap | (item.centerVertically ? Qt::AlignVCenter : Qt::AlignTop);
-            flags |= item.align == Align::Center  ? Qt::AlignHCenter
-                     : item.align == Align::Right ? Qt::AlignRight
-                                                  : Qt::AlignLeft;
-            // Without TextDontClip the painter keeps the text inside its box.
-            painter.drawText(item.rect, flags, item.text);
+            // The lines were broken to the box when the page was laid out.
+            const QStringList lines = item.text.split(QLatin1Char('\n'));
+            qreal top = item.rect.top();
+            if (item.centerVertically)
+                top += (item.rect.height() - (lines.size() * fm.lineSpacing() - fm.leading())) / 2;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const qreal width = cache.widthOf(item.font, lines[i]);
+                qreal x = item.rect.left();
+                if (item.align == Align::Center)
+                    x += (item.rect.width() - width) / 2;
+                else if (item.align == Align::Right)
+                    x += item.rect.width() - width;
+                painter.drawText(QPointF(x, top + fm.ascent() + i * fm.lineSpacing()), lines[i]);
+            }
             continue;
         }
-        const QFontMetricsF& fm = cache.metricsOf(item.font);
         const qreal width = cache.widthOf(item.font, item.text);
         qreal x = item.rect.left();
         if (item.align == Align::Center)

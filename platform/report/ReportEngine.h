@@ -7,6 +7,7 @@
 #include <QPageSize>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -66,7 +67,7 @@ struct PageSetup {
 };
 
 // One item of a page as it is painted: its cell in twips from the top-left corner of the margins, and for
-// texts the text that fits the cell.
+// texts the text that fits the cell (cut with "…"; a box of several lines has its lines joined by "\n").
 struct PlacedItem {
     ItemKind kind = ItemKind::Label;
     BandKind band = BandKind::Detail;
@@ -98,7 +99,7 @@ public:
     // Every page with its bands (for small reports and for tests).
     std::vector<ReportPage> paginate(int pageHeight) const;
 
-    // What a page holds, as painted; texts are clipped to their cells.
+    // What a page holds, as painted; texts are fitted to their cells.
     std::vector<PlacedItem> placeItems(const ReportPage& page) const;
 
     // Paints one page; the painter's unit is the twip, its origin the top-left corner of the margins.
@@ -129,10 +130,18 @@ public:
 
     // The longest leading part of text (whole characters) no wider than width with the font.
     static QString fitText(const QString& text, const QFont& font, qreal width);
+    // The text when it fits; otherwise its longest leading part that fits with "…" after it, so that a cut
+    // is never taken for the whole.
+    static QString elideText(const QString& text, const QFont& font, qreal width);
+    // The text broken into lines no wider than width, between words where it can be and anywhere in a
+    // word longer than a line; at most maxLines, the last one cut with "…" when text is left over.
+    static QStringList wrapText(const QString& text, const QFont& font, qreal width, int maxLines);
 
 private:
     static QString fitText(const QString& text, const QFontMetricsF& metrics, qreal width);
+    static QString elideText(const QString& text, const QFontMetricsF& metrics, qreal width);
     static QString fitCell(const QString& text, const FontSpec& font, qreal width);
+    static QString fitBox(const QString& text, const FontSpec& font, qreal width, qreal height);
     // Places bands from `from` down one page; `sink` (when given) receives each band. Returns where the
     // next page begins (Step::Done when the report ends on this page).
     FlowCursor fillPage(const FlowCursor& from, int pageHeight,

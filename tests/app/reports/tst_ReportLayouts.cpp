@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -282,8 +283,9 @@ TEST_F(LayoutTest, LongTextsStayInsideTheirCellsAndAnyScriptPrints) {
     const Rendered r = render(Id::CheckedOut, env.rscmdCheckedOut);
     EXPECT_FALSE(r.text.contains(longName.left(108)));
     EXPECT_FALSE(r.text.contains(longCompany));
-    EXPECT_TRUE(r.text.contains(QStringLiteral("WOLFESCHLEGEL")));
-    EXPECT_TRUE(r.text.contains(QStringLiteral("International")));
+    // Cut, and saying so.
+    EXPECT_TRUE(matches(r.text, QStringLiteral("WOLFESCHLEGEL[A-Z-]*\u2026")));
+    EXPECT_TRUE(matches(r.text, QStringLiteral("International [A-Za-z ]*\u2026")));
     EXPECT_TRUE(r.text.contains(QStringLiteral("MÜLLER, Jürgen")));
     // Chinese prints wherever a face for it is installed (fonts-droid-fallback on Debian).
     if (!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty()) {
@@ -502,6 +504,49 @@ INSTANTIATE_TEST_SUITE_P(
                      "Company\\s+Initech", "Date Out\\s+12/17/2026", "Badge\\s+B42\\s+Time Out\\s+3:40 PM",
                      "Telephone\\s+555-0100", "Address\\s+1 Main St", "Email\\s+someone@example.com",
                      "City\\s+Springfield\\s+Reason\\s+Interview", "Visiting\\s+Bill Lumbergh"}}));
+
+// A profile value that does not fit its line goes on below it, inside its box, and is cut with "…"
+// only when even the box cannot hold it.
+TEST_F(LayoutTest, ProfileValuesWrapWithinTheirBoxes) {
+    VisitRow row{QStringLiteral("V-7"),
+                 QStringLiteral("RAGHUNATHAN-SUBRAMANIAM-VENKATARAMAN, Anna-Maria Wolfeschlegel"),
+                 QStringLiteral("International Consolidated Amalgamated Manufacturing Holdings Limite"),
+                 QStringLiteral("B42"),
+                 QStringLiteral("Meeting"),
+                 QStringLiteral("Bill"),
+                 QDate(2026, 12, 17),
+                 QTime(8, 5)};
+    row.email = QStringLiteral("anna-maria.wolfeschlegelsteinhausen@international-consolidated.example");
+    row.city = QStringLiteral("Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch Llanfair Gwynedd "
+                              "Anglesey Wales United Kingdom of Great Britain");
+    insert(row);
+    DataReport env;
+    ASSERT_TRUE(env.cmdProfile(QStringLiteral("V-7")));
+    ReportEngine engine(ReportLayouts::Layout(Id::InProfile, strCompany));
+    engine.setData(env.rscmdProfile.get());
+    const auto pages = engine.paginate(15000);
+    QHash<QString, QStringList> shown;
+    for (const PlacedItem& item : engine.placeItems(pages.at(0))) {
+        if (item.kind != ItemKind::Field)
+            continue;
+        const QStringList lines = item.text.split(QLatin1Char('\n'));
+        const QFontMetricsF fm(ReportEngine::font(item.font));
+        for (const QString& line : lines)
+            EXPECT_LE(fm.horizontalAdvance(line), item.rect.width()) << line.toStdString();
+        // Every line starts inside the box.
+        EXPECT_LE((lines.size() - 1) * fm.lineSpacing(), item.rect.height()) << item.text.toStdString();
+        shown.insert(item.text.section(QLatin1Char('\n'), 0, 0).left(4), lines);
+    }
+    const QStringList name = shown.value(QStringLiteral("RAGH"));
+    ASSERT_EQ(name.size(), 2);
+    EXPECT_EQ(name.join(QLatin1Char(' ')).remove(QLatin1Char(' ')), row.fullName.remove(QLatin1Char(' ')));
+    const QStringList email = shown.value(QStringLiteral("anna"));
+    ASSERT_EQ(email.size(), 2);
+    EXPECT_EQ(email.join(QString()), row.email);
+    const QStringList city = shown.value(QStringLiteral("Llan"));
+    ASSERT_EQ(city.size(), 2);
+    EXPECT_TRUE(city.back().endsWith(QChar(0x2026)));
+}
 
 TEST(ProfileGeometry, BoxesAndRulesWhereTheFormWantsThem) {
     const ReportLayout layout = ReportLayouts::Layout(Id::InProfile, QStringLiteral("Acme"));

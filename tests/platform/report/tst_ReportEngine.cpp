@@ -373,6 +373,90 @@ TEST(FitText, NeverSplitsALetterFromItsAccent) {
     }
 }
 
+struct ElideCase {
+    const char* text;
+    qreal width;
+    const char* expected; // nullptr: cut, ending in an ellipsis
+};
+
+class ElideText : public ::testing::TestWithParam<ElideCase> {};
+
+// A cut text says so: it ends in "…", keeps as much of the text as fits with it, and never splits a
+// letter from its accent.
+TEST_P(ElideText, EndsACutTextWithAnEllipsis) {
+    const ElideCase& c = GetParam();
+    const QFont font = ReportEngine::font({8.25, false});
+    const QFontMetricsF fm(font);
+    const QString text = QString::fromUtf8(c.text);
+    const QString shown = ReportEngine::elideText(text, font, c.width);
+    EXPECT_LE(fm.horizontalAdvance(shown), c.width);
+    if (c.expected) {
+        EXPECT_EQ(shown, QString::fromUtf8(c.expected));
+        return;
+    }
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    const QString kept = shown.chopped(1);
+    EXPECT_TRUE(text.startsWith(kept));
+    EXPECT_FALSE(kept.endsWith(QLatin1Char(' ')));
+    // One more character would not have fitted with the ellipsis.
+    qsizetype more = kept.size() + 1;
+    while (more < text.size() && text.at(more - 1).isSpace())
+        ++more;
+    EXPECT_GT(fm.horizontalAdvance(text.left(more) + QChar(0x2026)), c.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ElideText,
+    ::testing::Values(ElideCase{"Smith", 2000, "Smith"}, ElideCase{"", 10, ""},
+                      ElideCase{"RAGHUNATHAN-SUBRAMANIAM, Venkataraman", 1800, nullptr},
+                      ElideCase{"anna-maria.wolfeschlegelsteinhausen@example.com", 2000, nullptr},
+                      ElideCase{"MÜLLER & SÖHNE Maschinenbau Gesellschaft", 1500, nullptr},
+                      ElideCase{"Ab cd ef gh ij kl mn op qr st uv wx yz", 900, nullptr},
+                      ElideCase{"Anything", 0, ""}));
+
+struct WrapCase {
+    const char* text;
+    qreal width;
+    int maxLines;
+    int lines;  // lines given
+    bool whole; // every character shown, no ellipsis
+};
+
+class WrapText : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(WrapText, BreaksBetweenWordsOrInsideALongOneAndCutsWhatIsLeft) {
+    const WrapCase& c = GetParam();
+    const QFont font = ReportEngine::font({9.75, true});
+    const QFontMetricsF fm(font);
+    const QString text = QString::fromUtf8(c.text);
+    const QStringList lines = ReportEngine::wrapText(text, font, c.width, c.maxLines);
+    ASSERT_EQ(lines.size(), c.lines) << lines.join(QLatin1Char('|')).toStdString();
+    SCOPED_TRACE(lines.join(QLatin1Char('|')).toStdString());
+    for (const QString& line : lines)
+        EXPECT_LE(fm.horizontalAdvance(line), c.width) << line.toStdString();
+    QString joined = lines.join(QString());
+    joined.remove(QLatin1Char(' '));
+    QString all = text;
+    all.remove(QLatin1Char(' ')).remove(QLatin1Char('\n'));
+    if (c.whole) {
+        EXPECT_EQ(joined, all);
+    } else {
+        EXPECT_TRUE(lines.back().endsWith(QChar(0x2026)));
+        EXPECT_TRUE(all.startsWith(joined.chopped(1)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, WrapText,
+    ::testing::Values(
+        WrapCase{"Meeting", 3000, 2, 1, true},
+        WrapCase{"RAGHUNATHAN-SUBRAMANIAM-VENKATARAMAN, Anna-Maria Wolfeschlegel", 4320, 2, 2, true},
+        WrapCase{"anna-maria.wolfeschlegelsteinhausen@international-consolidated.example", 3564, 2, 2, true},
+        WrapCase{"Interview for the position of senior accountant in the finance department of the company",
+                 2000, 3, 3, false},
+        WrapCase{"Interview for the position of senior accountant", 2000, 1, 1, false},
+        WrapCase{"First line\nSecond line", 4000, 3, 2, true}));
+
 TEST(Fonts, ArialPrintsInAMetricCompatibleFace) {
     const QFont font = ReportEngine::font({9.75, true});
     EXPECT_EQ(font.pixelSize(), 195);
