@@ -141,6 +141,12 @@ ReportLayout rptReason(const QString& company) {
     layout.groupHeader.items << ReportItem::field(1728, 0, b.back() - 1728, nameHeight,
                                                   QStringLiteral("Reason"), kNameFont);
     AddHeadings(layout.groupHeader, b, 720, 1152, columns);
+    // A group that goes on over a page is named again with its headings, marked as continued.
+    layout.groupContinued = layout.groupHeader;
+    for (ReportItem& item : layout.groupContinued.items) {
+        if (item.kind == ItemKind::Field)
+            item.suffix = QStringLiteral(" (continued)");
+    }
 
     layout.detail.height = 500;
     AddFields(layout.detail, b, 500, columns);

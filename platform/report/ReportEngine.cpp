@@ -165,6 +165,8 @@ const ReportSection& ReportLayout::section(BandKind kind) const {
         return pageHeader;
     case BandKind::GroupHeader:
         return groupHeader;
+    case BandKind::GroupContinued:
+        return groupContinued;
     case BandKind::Detail:
         return detail;
     case BandKind::GroupFooter:
@@ -347,13 +349,22 @@ FlowCursor ReportEngine::fillPage(const FlowCursor& from, int pageHeight,
     auto isEmpty = [](const ReportSection& section) {
         return section.height == 0 && section.items.isEmpty();
     };
+    // A group that goes on from the page before is named again, with its headings, above its rows.
+    const bool continues =
+        grouped && (from.step == FlowCursor::Step::Detail || from.step == FlowCursor::Step::GroupFooter);
+    if (continues && !isEmpty(m_layout.groupContinued)) {
+        if (sink)
+            sink({BandKind::GroupContinued, y, from.row, -1});
+        y += m_layout.groupContinued.height;
+    }
+    const int pageTop = y;
     // A band that does not fit below what the page holds opens the next page; one taller than a whole page
     // is printed at the top of its own page and cut at the page footer.
     auto place = [&](BandKind kind, int row, int child, int keepWith) {
         const ReportSection& section = m_layout.section(kind);
         if (isEmpty(section))
             return true;
-        if (y + section.height + keepWith > footerTop && y != headerHeight)
+        if (y + section.height + keepWith > footerTop && y != pageTop)
             return false;
         if (sink)
             sink({kind, y, row, child});
@@ -374,8 +385,12 @@ FlowCursor ReportEngine::fillPage(const FlowCursor& from, int pageHeight,
                 at = {Step::ReportFooter, 0, 0};
                 break;
             }
-            // The group header stays with the first line under it.
-            const int keep = childCount(at.row) > 0 ? m_layout.detail.height : m_layout.groupFooter.height;
+            // The group header stays with the first line under it (and with the footer too when that line
+            // is the group's only one).
+            const int children = childCount(at.row);
+            const int keep = children == 0   ? m_layout.groupFooter.height
+                             : children == 1 ? m_layout.detail.height + m_layout.groupFooter.height
+                                             : m_layout.detail.height;
             if (!place(BandKind::GroupHeader, at.row, -1, keep))
                 return at;
             at = {Step::Detail, at.row, 0};
@@ -392,13 +407,16 @@ FlowCursor ReportEngine::fillPage(const FlowCursor& from, int pageHeight,
             }
             // Rows of one height: as many as the rest of the page holds, counted rather than placed.
             int fits = rows - next;
-            if (detail.height > 0) {
+            if (detail.height > 0)
                 fits = std::min(fits, std::max(0, footerTop - y) / detail.height);
-                if (fits == 0) {
-                    if (y != headerHeight)
-                        return at;
-                    fits = 1;
-                }
+            // A group's footer never stands alone: the group's last row goes over with it.
+            if (grouped && fits > 0 && next + fits == rows &&
+                y + fits * detail.height + m_layout.groupFooter.height > footerTop)
+                --fits;
+            if (fits == 0) {
+                if (y != pageTop)
+                    return at;
+                fits = 1;
             }
             if (sink) {
                 for (int i = 0; i < fits; ++i) {
@@ -497,7 +515,7 @@ QString ReportEngine::bandText(const ReportItem& item, const PlacedBand& band) c
     const int column = set->fieldIndex(item.text);
     if (column < 0)
         return {};
-    return formatValue(set->value(row, column), item.format);
+    return formatValue(set->value(row, column), item.format) + item.suffix;
 }
 
 std::vector<PlacedItem> ReportEngine::placeItems(const ReportPage& page) const {

@@ -331,9 +331,66 @@ TEST_F(LayoutTest, ReasonGroupsOverSeveralPagesKeepHeaderAndCount) {
     DataReport env;
     ASSERT_TRUE(env.cmdReason_Grouping());
     const Rendered r = render(Id::Reason, env.rscmdReason_Grouping);
-    ASSERT_GE(r.pages, 2);
+    ASSERT_GE(r.pages, 3);
     EXPECT_EQ(countMatches(r.text, QStringLiteral("Visits By Reason For Visit")), r.pages);
     EXPECT_TRUE(matches(r.text, QStringLiteral("\\b45\\s+Total Visits For\\s+Meeting")));
+    // Every page after the first names the group again, continued, with its column headings, and the
+    // footer closes the last page under the group's last row.
+    QStringList pages = r.text.split(QLatin1Char('\f'));
+    pages.removeLast();
+    ASSERT_EQ(pages.size(), r.pages);
+    const QString headings =
+        QStringLiteral("Visitor\\s+Company\\s+Visited\\s+Date In\\s+Time In\\s+Date Out\\s+Time Out");
+    for (int p = 0; p < r.pages; ++p) {
+        EXPECT_EQ(countMatches(pages[p], QStringLiteral("REASON:\\s+Meeting\\s+\\(continued\\)")),
+                  p > 0 ? 1 : 0)
+            << p + 1;
+        EXPECT_EQ(countMatches(pages[p], QStringLiteral("REASON:")), 1) << p + 1;
+        EXPECT_TRUE(matches(pages[p], headings)) << p + 1;
+        EXPECT_LT(QRegularExpression(QStringLiteral("REASON:")).match(pages[p]).capturedStart(),
+                  pages[p].indexOf(QStringLiteral("VISITOR")))
+            << p + 1;
+    }
+    EXPECT_TRUE(
+        matches(pages.back(), QStringLiteral("VISITOR000045, Pat[^\\n]*\\n\\s*45\\s+Total Visits For")));
+}
+
+// A group whose footer would land on the next page takes its last row along: no page opens with a
+// footer alone.
+TEST_F(LayoutTest, ReasonFooterNeverStandsAlone) {
+    ReportEngine engine(ReportLayouts::Layout(Id::Reason, strCompany));
+    // Room for the page header, a group header and rows enough that a group of n rows ends exactly at
+    // the page footer: the footer must not go over alone.
+    for (int n = 1; n <= 40; ++n) {
+        auto parents = std::make_unique<tb::Recordset>();
+        parents->setFields({QStringLiteral("Reason")}, {false});
+        std::vector<std::unique_ptr<tb::Recordset>> chapters;
+        parents->beginRow();
+        parents->addText(QStringLiteral("Meeting"));
+        parents->endRow();
+        auto rows = std::make_unique<tb::Recordset>();
+        rows->setFields({QStringLiteral("FullName")}, {false});
+        for (int i = 0; i < n; ++i) {
+            rows->beginRow();
+            rows->addText(QStringLiteral("Name %1").arg(i));
+            rows->endRow();
+        }
+        chapters.push_back(std::move(rows));
+        parents->addChapter(QStringLiteral("cmdReason"), std::move(chapters));
+        engine.setData(parents.get());
+        const auto pages = engine.paginate(11340);
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            const auto& bands = pages[p].bands;
+            const auto footer = std::find_if(bands.begin(), bands.end(), [](const PlacedBand& b) {
+                return b.kind == BandKind::GroupFooter;
+            });
+            if (footer == bands.end())
+                continue;
+            ASSERT_NE(footer, bands.begin());
+            EXPECT_EQ(std::prev(footer)->kind, BandKind::Detail) << n << " rows, page " << p + 1;
+            EXPECT_EQ(std::prev(footer)->childRow, n - 1);
+        }
+    }
 }
 
 struct PagingCase {
@@ -411,7 +468,7 @@ TEST_P(PagingAgainstPaint, CountedPagesAreThePaintedPages) {
         QStringList names;
         int headers = 0, footers = 0;
         for (const PlacedBand& band : page.bands) {
-            headers += band.kind == BandKind::GroupHeader;
+            headers += band.kind == BandKind::GroupHeader || band.kind == BandKind::GroupContinued;
             footers += band.kind == BandKind::GroupFooter;
             if (band.kind != BandKind::Detail)
                 continue;

@@ -164,22 +164,29 @@ TEST(Grouping, HeaderStaysWithItsFirstRowAndFooterCounts) {
 
 // The placement the engine's counting must agree with: every band placed one after the other, a band
 // that does not fit below what the page holds opening the next page, a group header kept with the line
-// under it, the page footer on every page.
+// under it, a group's last line kept with its footer, a group going on over a page named again at the
+// top of the page, the page footer on every page.
 std::vector<ReportPage> placeOneByOne(const ReportLayout& layout, const tb::Recordset* data, int pageHeight) {
     std::vector<ReportPage> pages;
     const int headerHeight = layout.pageHeader.height;
     const int footerTop = std::max(headerHeight, pageHeight - layout.pageFooter.height);
-    int y = 0;
+    auto isEmpty = [](const ReportSection& s) { return s.height == 0 && s.items.isEmpty(); };
+    int y = 0, pageTop = 0, openGroup = -1;
     auto newPage = [&] {
         pages.push_back({});
         pages.back().bands.push_back({BandKind::PageHeader, 0, -1, -1});
         y = headerHeight;
+        if (openGroup >= 0 && !isEmpty(layout.groupContinued)) {
+            pages.back().bands.push_back({BandKind::GroupContinued, y, openGroup, -1});
+            y += layout.groupContinued.height;
+        }
+        pageTop = y;
     };
     auto place = [&](BandKind kind, int row, int child, int keepWith) {
         const ReportSection& section = layout.section(kind);
-        if (section.height == 0 && section.items.isEmpty())
+        if (isEmpty(section))
             return;
-        if (y + section.height + keepWith > footerTop && y != headerHeight)
+        if (y + section.height + keepWith > footerTop && y != pageTop)
             newPage();
         pages.back().bands.push_back({kind, y, row, child});
         y += section.height;
@@ -194,10 +201,16 @@ std::vector<ReportPage> placeOneByOne(const ReportLayout& layout, const tb::Reco
         }
         const tb::Recordset* children = data->chapter(row, layout.groupChapter);
         const int n = children ? children->RecordCount() : 0;
-        place(BandKind::GroupHeader, row, -1, n > 0 ? layout.detail.height : layout.groupFooter.height);
+        const int footer = layout.groupFooter.height;
+        place(BandKind::GroupHeader, row, -1,
+              n == 0   ? footer
+              : n == 1 ? layout.detail.height + footer
+                       : layout.detail.height);
+        openGroup = row;
         for (int child = 0; child < n; ++child)
-            place(BandKind::Detail, row, child, 0);
+            place(BandKind::Detail, row, child, child == n - 1 ? footer : 0);
         place(BandKind::GroupFooter, row, -1, 0);
+        openGroup = -1;
     }
     place(BandKind::ReportFooter, -1, -1, 0);
     if (layout.pageFooter.height > 0 || !layout.pageFooter.items.isEmpty()) {
@@ -221,11 +234,16 @@ std::unique_ptr<tb::Recordset> makeGroups(const std::vector<int>& sizes) {
     return parents;
 }
 
-ReportLayout groupedLayout(int groupHeader, int detail, int groupFooter) {
+ReportLayout groupedLayout(int groupHeader, int detail, int groupFooter, int continued = 0) {
     ReportLayout layout = simpleLayout(1000, detail, 400);
     layout.groupChapter = QStringLiteral("kids");
     layout.groupHeader.height = groupHeader;
     layout.groupHeader.items << ReportItem::field(144, 0, 3000, 300, QStringLiteral("Reason"), {14.25, true});
+    if (continued > 0) {
+        layout.groupContinued = layout.groupHeader;
+        layout.groupContinued.height = continued;
+        layout.groupContinued.items[0].suffix = QStringLiteral(" (continued)");
+    }
     layout.groupFooter.height = groupFooter;
     layout.groupFooter.items << ReportItem::count(144, 0, 1000, 300, QStringLiteral("Name"), {9.75, true},
                                                   QStringLiteral("#,##0"));
@@ -248,6 +266,7 @@ struct CountingCase {
     int groupHeader;
     int detail;
     int groupFooter;
+    int continued = 0; // height of the band naming a group again on the next page
 };
 
 class PageCounting : public ::testing::TestWithParam<CountingCase> {};
@@ -275,18 +294,21 @@ TEST_P(PageCounting, AgreesBandForBandWithPlacingOneByOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PageCounting,
-    ::testing::Values(CountingCase{"empty list", false, {0}, 4400, 0, 500, 0},
-                      CountingCase{"exactly full", false, {6}, 4400, 0, 500, 0},
-                      CountingCase{"one over", false, {7}, 4400, 0, 500, 0},
-                      CountingCase{"long list", false, {1000}, 11340, 0, 504, 0},
-                      CountingCase{"row taller than a page", false, {3}, 2000, 0, 900, 0},
-                      CountingCase{"rows of no height", false, {5}, 4400, 0, 0, 0},
-                      CountingCase{"groups", true, {3, 1, 12, 0, 7, 30}, 5000, 1000, 500, 400},
-                      CountingCase{"group header needs its first row", true, {5, 5, 5}, 4600, 1170, 500, 445},
-                      CountingCase{"empty groups", true, {0, 0, 0, 2}, 3000, 800, 500, 400},
-                      CountingCase{
-                          "many groups, landscape", true, {17, 16, 18, 1, 2, 40, 3}, 11340, 1170, 500, 445},
-                      CountingCase{"no groups", true, {}, 5000, 1000, 500, 400}));
+    ::testing::Values(
+        CountingCase{"empty list", false, {0}, 4400, 0, 500, 0},
+        CountingCase{"exactly full", false, {6}, 4400, 0, 500, 0},
+        CountingCase{"one over", false, {7}, 4400, 0, 500, 0},
+        CountingCase{"long list", false, {1000}, 11340, 0, 504, 0},
+        CountingCase{"row taller than a page", false, {3}, 2000, 0, 900, 0},
+        CountingCase{"rows of no height", false, {5}, 4400, 0, 0, 0},
+        CountingCase{"groups", true, {3, 1, 12, 0, 7, 30}, 5000, 1000, 500, 400},
+        CountingCase{"group header needs its first row", true, {5, 5, 5}, 4600, 1170, 500, 445},
+        CountingCase{"empty groups", true, {0, 0, 0, 2}, 3000, 800, 500, 400},
+        CountingCase{"many groups, landscape", true, {17, 16, 18, 1, 2, 40, 3}, 11340, 1170, 500, 445},
+        CountingCase{"no groups", true, {}, 5000, 1000, 500, 400},
+        CountingCase{"continued groups", true, {3, 1, 12, 0, 7, 30, 2}, 5000, 1000, 500, 400, 800},
+        CountingCase{"continued, landscape", true, {17, 16, 18, 1, 2, 40, 3, 9}, 11340, 1170, 500, 445, 1170},
+        CountingCase{"footer and last row need a page", true, {6, 6, 6}, 4600, 1000, 500, 1500, 600}));
 
 struct FormatCase {
     const char* field;
