@@ -301,7 +301,7 @@ QPageSize ReportEngine::defaultPageSize() {
                                                                               : QPageSize(QPageSize::A4);
 }
 
-QString ReportEngine::expandCodes(const QString& caption) const {
+QString ReportEngine::expandCodes(const QString& caption, const ReportPage* page) const {
     if (!caption.contains(QLatin1Char('%')))
         return caption;
     QString out;
@@ -317,6 +317,10 @@ QString ReportEngine::expandCodes(const QString& caption) const {
             out += m_layout.title;
         else if (code == QLatin1Char('D'))
             out += QLocale::system().toString(Clock::today(), QLocale::LongFormat);
+        else if (code == QLatin1Char('p') && page && page->number > 0)
+            out += QLocale::system().toString(page->number);
+        else if (code == QLatin1Char('P') && page && page->count > 0)
+            out += QLocale::system().toString(page->count);
         else if (code == QLatin1Char('%'))
             out += QLatin1Char('%');
         else {
@@ -459,6 +463,8 @@ ReportPage ReportEngine::page(const Pagination& pages, int index) const {
     ReportPage out;
     if (index < 0 || index >= pages.pageCount())
         return out;
+    out.number = index + 1;
+    out.count = pages.pageCount();
     fillPage(pages.pageStart(index), pages.pageHeight(),
              [&out](const PlacedBand& band) { out.bands.push_back(band); });
     const ReportSection& footer = m_layout.pageFooter;
@@ -490,9 +496,9 @@ const Recordset* ReportEngine::rowSet(const PlacedBand& band, int* row) const {
     return m_data;
 }
 
-QString ReportEngine::bandText(const ReportItem& item, const PlacedBand& band) const {
+QString ReportEngine::bandText(const ReportItem& item, const PlacedBand& band, const ReportPage& page) const {
     if (item.kind == ItemKind::Label)
-        return expandCodes(item.text);
+        return expandCodes(item.text, &page);
     if (item.kind == ItemKind::Count) {
         // The count of the group's rows (or of all rows outside a group) that have a value in the field.
         const Recordset* set = m_data;
@@ -532,7 +538,7 @@ std::vector<PlacedItem> ReportEngine::placeItems(const ReportPage& page) const {
             placed.centerVertically = item.centerVertically;
             placed.rect = QRectF(item.left, band.top + item.top, item.width, item.height);
             if (isText(item.kind)) {
-                QString text = bandText(item, band);
+                QString text = bandText(item, band, page);
                 text = item.wordWrap ? fitBox(text, item.font, item.width, item.height)
                                      : fitCell(oneLine(text), item.font, item.width);
                 placed.text = text;

@@ -33,6 +33,8 @@ struct PlacedBand {
 
 struct ReportPage {
     std::vector<PlacedBand> bands;
+    int number = 0; // 1-based; 0 when not known
+    int count = 0;  // pages of the report
 };
 
 // A place in the flow of a report's bands: the band that comes next and the rows it prints. A page is
@@ -105,8 +107,9 @@ public:
     // Paints one page; the painter's unit is the twip, its origin the top-left corner of the margins.
     void paintPage(QPainter& painter, const ReportPage& page) const;
 
-    // "%i" is the title, "%D" today's date in the system's long form, "%%" a percent sign.
-    QString expandCodes(const QString& caption) const;
+    // "%i" is the title, "%D" today's date in the system's long form, "%p" the page's number and "%P" the
+    // number of pages (given the page), "%%" a percent sign.
+    QString expandCodes(const QString& caption, const ReportPage* page = nullptr) const;
 
     // The report's orientation and margins on the paper of the given layout.
     QPageLayout pageLayoutOn(const QPageLayout& paper) const;
@@ -148,7 +151,7 @@ private:
                         const std::function<void(const PlacedBand&)>& sink) const;
     int rowCount() const;
     int childCount(int group) const;
-    QString bandText(const ReportItem& item, const PlacedBand& band) const;
+    QString bandText(const ReportItem& item, const PlacedBand& band, const ReportPage& page) const;
     const tb::Recordset* rowSet(const PlacedBand& band, int* row) const;
 
     ReportLayout m_layout;

@@ -50,6 +50,13 @@ QPageLayout previewPaper() {
 
 } // namespace
 
+QString DocumentsPath(const QString& fileName) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = QDir::homePath();
+    return QDir(folder).filePath(fileName);
+}
+
 ReportPreview::ReportPreview(ReportLayout layout, std::shared_ptr<const tb::Recordset> data, QWidget* parent)
     : QWidget(parent), m_engine(std::move(layout)), m_data(std::move(data)) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -180,9 +187,8 @@ void ReportPreview::print() {
 void ReportPreview::savePdfAs() {
     if (m_job)
         return;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString name = QFileDialog::getSaveFileName(
-        this, tr("Save Report as PDF"), QDir(folder).filePath(m_pdfFileName), tr("PDF files (*.pdf)"));
+    QString name = QFileDialog::getSaveFileName(this, tr("Save Report as PDF"), DocumentsPath(m_pdfFileName),
+                                                tr("PDF files (*.pdf)"));
     if (name.isEmpty())
         return;
     if (!name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))

@@ -24,6 +24,9 @@ namespace tb::report {
 class ReportPageView;
 class ReportPrintJob;
 
+// Where a save dialog offers a file: the user's documents folder (made when it is missing), else home.
+QString DocumentsPath(const QString& fileName);
+
 // The window in which a report is looked at before it is printed: its pages (painted as they come into
 // sight), a tool bar to print, save a PDF file, move between pages and zoom, and the report's caption
 // and icon. Printing and saving go page after page under a progress bar with a Cancel button while the

@@ -66,7 +66,7 @@ bool insertRegister(const TempProgramFolder& folder) {
     };
     // 160 visits over the past year; one reason in four is a meeting so that its group fills pages.
     for (int i = 1; i <= 160; ++i) {
-        const Person& p = kPeople[(i * 7) % people];
+        const Person& p = kPeople[(i * 5) % people];
         const QString reason =
             next(4) == 0 ? QStringLiteral("Meeting") : QString::fromUtf8(kReasons[next(14)]);
         const QDate in = QDate(2026, 12, 17).addDays(-next(365));
@@ -108,7 +108,8 @@ bool insertRegister(const TempProgramFolder& folder) {
 }
 
 bool renderBoth(ReportLayouts::Id id, const std::shared_ptr<tb::Recordset>& rows, const QDir& out) {
-    tb::report::ReportEngine engine(ReportLayouts::Layout(id, QStringLiteral("Acme Widgets & Co")));
+    tb::report::ReportEngine engine(
+        ReportLayouts::Layout(id, QStringLiteral("Acme Widgets & Co"), rows.get()));
     engine.setData(rows.get());
     const QString name = ReportLayouts::Name(id);
     int pages = 0;

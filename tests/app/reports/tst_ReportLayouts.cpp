@@ -27,7 +27,7 @@ struct Rendered {
 };
 
 Rendered render(Id id, const std::shared_ptr<tb::Recordset>& rows) {
-    ReportEngine engine(ReportLayouts::Layout(id, strCompany));
+    ReportEngine engine(ReportLayouts::Layout(id, strCompany, rows.get()));
     engine.setData(rows.get());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("report.pdf"));
@@ -107,8 +107,14 @@ TEST_P(ReportSettings, CaptionWidthOrientationMarginsAndTitle) {
     EXPECT_EQ(layout.margins.left, 1000);
     EXPECT_EQ(layout.name, ReportLayouts::Name(c.id));
     EXPECT_EQ(layout.reportHeader.height, 0);
-    // Every page footer: a rule along its top and the program's name centred below it, 8.25 point.
-    ASSERT_EQ(layout.pageFooter.items.size(), 2);
+    // Every page footer: a rule along its top and the program's name centred below it, 8.25 point; a list
+    // numbers its pages at the right.
+    const bool list = c.orientation == QPageLayout::Landscape;
+    ASSERT_EQ(layout.pageFooter.items.size(), list ? 3 : 2);
+    if (list) {
+        EXPECT_EQ(layout.pageFooter.items[2].text, QStringLiteral("Page %p of %P"));
+        EXPECT_EQ(layout.pageFooter.items[2].align, Align::Right);
+    }
     EXPECT_EQ(layout.pageFooter.items[0].kind, ItemKind::HLine);
     EXPECT_EQ(layout.pageFooter.items[0].top, 0);
     EXPECT_EQ(layout.pageFooter.items[1].text, QStringLiteral("Tallowbrook"));
@@ -148,7 +154,9 @@ TEST_F(LayoutTest, CurrentVisitorsPrintsHeadingsRowsAndFormats) {
     EXPECT_TRUE(
         matches(r.text, QStringLiteral("B1\\s+ZED, Amy\\s+Sales\\s+12/17/2026\\s+9:05 AM\\s+Meeting")));
     EXPECT_LT(r.text.indexOf(QStringLiteral("ADAMS")), r.text.indexOf(QStringLiteral("ZED")));
-    EXPECT_TRUE(matches(r.text, QStringLiteral("\\n\\s+Tallowbrook\\s*\\n")));
+    EXPECT_TRUE(matches(r.text, QStringLiteral("\\n\\s+Tallowbrook\\s+Page 1 of 1\\s*\\n")));
+    EXPECT_TRUE(matches(r.text, QStringLiteral("2 visits from 03/04/2026 to 12/17/2026\\s+") +
+                                    QRegularExpression::escape(today())));
 }
 
 TEST_F(LayoutTest, EmptyCompanyBadgeAndReasonPrintBlankCells) {
@@ -175,7 +183,12 @@ TEST_F(LayoutTest, LongListsRepeatThePageHeaderOnEveryPage) {
     EXPECT_EQ(r.text.count(QLatin1Char('\f')), r.pages);
     EXPECT_EQ(r.text.count(QStringLiteral("Acme Widgets & Co")), r.pages);
     EXPECT_EQ(countMatches(r.text, QStringLiteral("Badge #\\s+Visitor Name")), r.pages);
-    EXPECT_EQ(countMatches(r.text, QStringLiteral("\\n\\s+Tallowbrook\\s*\\n")), r.pages);
+    EXPECT_EQ(countMatches(r.text, QStringLiteral("\\n\\s+Tallowbrook\\s+Page \\d+ of \\d+\\s*\\n")),
+              r.pages);
+    for (int p = 1; p <= r.pages; ++p)
+        EXPECT_EQ(r.text.count(QStringLiteral("Page %1 of %2\n").arg(p).arg(r.pages)), 1) << p;
+    // What the list holds and the dates it spans, on every page.
+    EXPECT_EQ(r.text.count(QStringLiteral("60 visits on 12/01/2026")), r.pages);
     // Every visit once, in order.
     qsizetype at = 0;
     for (int i = 1; i <= 60; ++i) {
@@ -314,6 +327,7 @@ TEST_F(LayoutTest, ReasonPrintsAGroupPerReasonWithItsCount) {
     EXPECT_FALSE(r.text.contains(QStringLiteral("Audit"))); // present visitors are not listed
     EXPECT_TRUE(matches(r.text, QStringLiteral("\\b1\\s+Total Visits For\\s+Delivery")));
     EXPECT_TRUE(matches(r.text, QStringLiteral("\\b3\\s+Total Visits For\\s+Meeting")));
+    EXPECT_TRUE(r.text.contains(QStringLiteral("4 visits from 12/01/2026 to 12/02/2026")));
     EXPECT_TRUE(matches(
         r.text,
         QStringLiteral("Visitor\\s+Company\\s+Visited\\s+Date In\\s+Time In\\s+Date Out\\s+Time Out")));
