@@ -97,8 +97,9 @@ Register& registerOf(int visits) {
     return r;
 }
 
-tb::report::ReportLayout checkedOutLayout() {
-    return ReportLayouts::Layout(ReportLayouts::Id::CheckedOut, QStringLiteral("Acme"));
+// With the rows, as the program makes it: the list then counts its visits and dates for its header.
+tb::report::ReportLayout checkedOutLayout(const tb::Recordset* rows = nullptr) {
+    return ReportLayouts::Layout(ReportLayouts::Id::CheckedOut, QStringLiteral("Acme"), rows);
 }
 
 void BM_CheckedOutCommand(benchmark::State& state) {
@@ -130,7 +131,8 @@ void BM_PreviewFirstPage(benchmark::State& state) {
     for (auto _ : state) {
         resetPeak();
         const long before = peakKiB();
-        auto* preview = new tb::report::ReportPreview(checkedOutLayout(), r.env.rscmdCheckedOut);
+        auto* preview = new tb::report::ReportPreview(checkedOutLayout(r.env.rscmdCheckedOut.get()),
+                                                      r.env.rscmdCheckedOut);
         bool painted = false;
         QObject::connect(preview->pageView(), &tb::report::ReportPageView::pagePainted,
                          [&painted](int page) { painted = painted || page == 1; });
