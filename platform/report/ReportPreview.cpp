@@ -36,6 +36,8 @@ QAction* toolAction(QToolBar* bar, const QString& objectName, const QString& tex
     action->setObjectName(objectName);
     if (!keys.isEmpty())
         action->setShortcut(keys);
+    // Several previews may be open in the main window at once: a key acts on the one that has the focus.
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     return action;
 }
 
@@ -139,6 +141,11 @@ ReportPreview::ReportPreview(ReportLayout layout, std::shared_ptr<const tb::Reco
     box->addWidget(m_progressRow);
     resize(900, 640);
 
+    // The tool bar's keys work wherever the focus is inside the preview.
+    for (QAction* action : m_toolBar->actions()) {
+        if (!action->shortcut().isEmpty())
+            addAction(action);
+    }
     m_view->setReport(&m_engine, previewPaper());
     const int pages = m_view->pageCount();
     m_pageBox->setRange(1, std::max(1, pages));

@@ -588,6 +588,17 @@ TEST(Preview, MovesBetweenPagesAndKeepsOnlyThePagesInSight) {
             << step.action;
     }
 
+    // The keys work with the focus in the pages.
+    preview.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_EQ(view->currentPage(), 2);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view->currentPage(), pages);
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(view->currentPage(), 1);
+
     // Typing a page number jumps there and paints it.
     auto* box = preview.findChild<QSpinBox*>(QStringLiteral("spnPage"));
     painted.clear();
