@@ -300,9 +300,10 @@ TEST_F(LayoutTest, LongTextsStayInsideTheirCellsAndAnyScriptPrints) {
     EXPECT_TRUE(matches(r.text, QStringLiteral("WOLFESCHLEGEL[A-Z-]*\u2026")));
     EXPECT_TRUE(matches(r.text, QStringLiteral("International [A-Za-z ]*\u2026")));
     EXPECT_TRUE(r.text.contains(QStringLiteral("MÜLLER, Jürgen")));
-    // Chinese prints wherever a face for it is installed (fonts-droid-fallback on Debian).
+    // Chinese prints wherever a face for it is installed (fonts-droid-fallback on Debian). A face may
+    // name a glyph by its compatibility character (a Kangxi radical for 氏): read as the same text.
     if (!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty()) {
-        EXPECT_TRUE(r.text.contains(QStringLiteral("李氏贸易")));
+        EXPECT_TRUE(r.text.normalized(QString::NormalizationForm_KC).contains(QStringLiteral("李氏贸易")));
     }
 }
 
