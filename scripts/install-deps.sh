@@ -9,7 +9,8 @@ packages=(
     libsqlcipher-dev libssl-dev           # the encrypted database and its key derivation
     sqlcipher                             # the engine's own shell: administrators open the register with it
     libchm-dev fp-utils                   # reading and compiling the help file
-    fonts-liberation fonts-droid-fallback # Arial stand-in for the reports; CJK glyphs for names in any script
+    fonts-liberation fonts-droid-fallback # Arial stand-in for the reports; Chinese and Japanese glyphs
+    fonts-nanum fonts-noto-core           # Hangul; Arabic, Hebrew, Thai, Devanagari and more, for names
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     poppler-utils                         # pdftotext, pdftoppm: report tests
     xvfb xauth                            # a display for the program when none is there

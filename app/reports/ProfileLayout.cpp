@@ -2,6 +2,8 @@
 
 #include "reports/ReportParts.h"
 
+#include <algorithm>
+
 using namespace tb::report;
 using namespace ReportParts;
 
@@ -16,19 +18,25 @@ struct Pair {
     const char* caption;
     const char* field;
     const char* format;
-    int boxHeight; // 0: one line
+    int boxHeight; // 0: down to the next caption
 };
 
 void addPairs(ReportSection& detail, int captionLeft, int valueLeft, int valueRight,
               const QList<Pair>& pairs) {
     const int line = LineHeight(kHeadingFont);
-    for (const Pair& pair : pairs) {
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const Pair& pair = pairs[i];
         detail.items << ReportItem::label(captionLeft, pair.top, valueLeft - captionLeft - 72, line,
                                           QString::fromLatin1(pair.caption), kHeadingFont);
-        ReportItem value = ReportItem::field(
-            valueLeft, pair.top, valueRight - valueLeft, pair.boxHeight > 0 ? pair.boxHeight : line,
-            QString::fromLatin1(pair.field), kHeadingFont, Align::Left, QString::fromLatin1(pair.format));
-        value.wordWrap = pair.boxHeight > 0;
+        // A value that does not fit its line goes on in the room down to the next caption (the last of a
+        // block has the same room as the others).
+        int box = pair.boxHeight;
+        if (box == 0)
+            box = i + 1 < pairs.size() ? pairs[i + 1].top - pair.top : pairs[i].top - pairs[i - 1].top;
+        ReportItem value = ReportItem::field(valueLeft, pair.top, valueRight - valueLeft, std::max(box, line),
+                                             QString::fromLatin1(pair.field), kHeadingFont, Align::Left,
+                                             QString::fromLatin1(pair.format));
+        value.wordWrap = true;
         detail.items << value;
     }
 }

@@ -7,6 +7,7 @@
 #include "reports/DataReport.h"
 #include "reports/ReportLayouts.h"
 
+#include "core/Clock.h"
 #include "core/ProgramFolder.h"
 #include "core/Prompt.h"
 #include "report/PrinterCheck.h"
@@ -20,7 +21,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QStandardPaths>
+#include <QRegularExpression>
 #include <QToolBar>
 
 #include <array>
@@ -81,15 +82,34 @@ void closeOld(DataReport& env, Id id) {
     }
 }
 
+// "Current visitors 2026-12-17", "Visitor profile V-17 2026-12-17".
+QString fileTitle(Id id, const QString& visitorId = QString()) {
+    const QString today = tb::Clock::today().toString(Qt::ISODate);
+    switch (id) {
+    case Id::CurrentVisitors:
+        return QStringLiteral("Current visitors ") + today;
+    case Id::CheckedOut:
+        return QStringLiteral("Checked out visitors ") + today;
+    case Id::Reason:
+        return QStringLiteral("Visitors by reason ") + today;
+    case Id::InProfile:
+    case Id::OutProfile:
+        break;
+    }
+    // A visitor identifier is "V-" and digits; anything else is kept out of a file name.
+    QString visitor = visitorId;
+    visitor.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]")), QStringLiteral("_"));
+    return QStringLiteral("Visitor profile ") + (visitor.isEmpty() ? QString() : visitor + QLatin1Char(' ')) +
+           today;
+}
+
 void saveCsv(ReportPreview* preview, Id id) {
     const tb::Recordset* rows = preview->engine().data();
     if (!rows)
         return;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString name =
-        QFileDialog::getSaveFileName(preview, QObject::tr("Save List as CSV"),
-                                     QDir(folder).filePath(ReportLayouts::Name(id) + QStringLiteral(".csv")),
-                                     QObject::tr("CSV files (*.csv)"));
+    QString name = QFileDialog::getSaveFileName(
+        preview, QObject::tr("Save List as CSV"),
+        tb::report::DocumentsPath(fileTitle(id) + QStringLiteral(".csv")), QObject::tr("CSV files (*.csv)"));
     if (name.isEmpty())
         return;
     if (!name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
@@ -100,8 +120,10 @@ void saveCsv(ReportPreview* preview, Id id) {
 }
 
 // Shows the report over the rows of its command, not modal: inside the main window when there is one.
-void showReport(Id id, const std::shared_ptr<tb::Recordset>& rows) {
-    auto* preview = new ReportPreview(ReportLayouts::Layout(id, strCompany), rows);
+// A file saved from it is offered under the name a person would give it.
+void showReport(Id id, const std::shared_ptr<tb::Recordset>& rows, const QString& visitorId = QString()) {
+    auto* preview = new ReportPreview(ReportLayouts::Layout(id, strCompany, rows.get()), rows);
+    preview->setPdfFileName(fileTitle(id, visitorId) + QStringLiteral(".pdf"));
     const QIcon icon = ProgramIcon();
     preview->setWindowIcon(icon);
     if (id == Id::CurrentVisitors || id == Id::CheckedOut || id == Id::Reason) {
@@ -200,7 +222,7 @@ void PrintVisitorProfile(Profile which, const QString& visitorId) {
         tb::report::ShowPrinterError();
         return;
     }
-    showReport(id, setOf(env, id));
+    showReport(id, setOf(env, id), visitorId);
     CascadeChildWindows();
 }
 

@@ -11,6 +11,15 @@ namespace ReportLayouts {
 namespace {
 const QString kUsDate = QStringLiteral("MM/dd/yyyy");
 const QString kTime12 = QStringLiteral("h:mm AMPM");
+
+// The line of the date has room at its left for what the list holds.
+void addSummary(ReportSection& header, const QList<int>& boundaries, int top, const FontSpec& font,
+                const QString& summary) {
+    if (summary.isEmpty())
+        return;
+    const int width = (boundaries.back() - boundaries.front()) / 2;
+    header.items << ReportItem::label(boundaries.front(), top, width, LineHeight(font), summary, font);
+}
 } // namespace
 
 QString Name(Id id) {
@@ -77,14 +86,14 @@ QList<int> Boundaries(Id id) {
     return {};
 }
 
-ReportLayout Layout(Id id, const QString& company) {
+ReportLayout Layout(Id id, const QString& company, const tb::Recordset* rows) {
     switch (id) {
     case Id::CurrentVisitors:
-        return rptCurrentVisitors(company);
+        return rptCurrentVisitors(company, rows);
     case Id::CheckedOut:
-        return rptCheckedOut(company);
+        return rptCheckedOut(company, rows);
     case Id::Reason:
-        return rptReason(company);
+        return rptReason(company, rows);
     case Id::InProfile:
     case Id::OutProfile:
         break;
@@ -92,7 +101,7 @@ ReportLayout Layout(Id id, const QString& company) {
     return rptProfile(id, company);
 }
 
-ReportLayout rptCurrentVisitors(const QString& company) {
+ReportLayout rptCurrentVisitors(const QString& company, const tb::Recordset* rows) {
     const QList<int> b = Boundaries(Id::CurrentVisitors);
     const QList<ListColumn> columns = Columns(Id::CurrentVisitors);
     ReportLayout layout = Base(Name(Id::CurrentVisitors), QStringLiteral(" - Current Visitors"), company,
@@ -101,14 +110,15 @@ ReportLayout rptCurrentVisitors(const QString& company) {
     // The date ends at the table's right edge.
     AddTitles(layout.pageHeader, b.front(), b.back(), QStringLiteral("Current Visitors Not Checked Out"), 576,
               1152, {8.25, true});
+    addSummary(layout.pageHeader, b, 1152, {8.25, true}, ListSummary(rows, QStringLiteral("CheckInDate")));
     AddHeadings(layout.pageHeader, b, 1584, 2016, columns);
     layout.detail.height = 500;
     AddFields(layout.detail, b, 500, columns);
-    layout.pageFooter = PageFooter(b.front(), b.back());
+    layout.pageFooter = PageFooter(b.front(), b.back(), true);
     return layout;
 }
 
-ReportLayout rptCheckedOut(const QString& company) {
+ReportLayout rptCheckedOut(const QString& company, const tb::Recordset* rows) {
     const QList<int> b = Boundaries(Id::CheckedOut);
     const QList<ListColumn> columns = Columns(Id::CheckedOut);
     ReportLayout layout = Base(Name(Id::CheckedOut), QStringLiteral(" - Checkout Visitors Over Past Year"),
@@ -116,14 +126,15 @@ ReportLayout rptCheckedOut(const QString& company) {
     layout.pageHeader.height = 2028;
     AddTitles(layout.pageHeader, b.front(), b.back(),
               QStringLiteral("Visitors Checked Out Over Past 365 Days"), 576, 1152, {9.75, true});
+    addSummary(layout.pageHeader, b, 1152, {9.75, true}, ListSummary(rows, QStringLiteral("CheckOutDate")));
     AddHeadings(layout.pageHeader, b, 1584, 2016, columns);
     layout.detail.height = 504;
     AddFields(layout.detail, b, 504, columns);
-    layout.pageFooter = PageFooter(b.front(), b.back());
+    layout.pageFooter = PageFooter(b.front(), b.back(), true);
     return layout;
 }
 
-ReportLayout rptReason(const QString& company) {
+ReportLayout rptReason(const QString& company, const tb::Recordset* rows) {
     const QList<int> b = Boundaries(Id::Reason);
     const QList<ListColumn> columns = Columns(Id::Reason);
     ReportLayout layout = Base(Name(Id::Reason), QStringLiteral(" - Visitor By Reason For Visit"), company,
@@ -133,6 +144,8 @@ ReportLayout rptReason(const QString& company) {
     layout.pageHeader.height = 1845;
     AddTitles(layout.pageHeader, b.front(), b.back(), QStringLiteral("Visits By Reason For Visit"), 720, 1440,
               {8.25, true});
+    addSummary(layout.pageHeader, b, 1440, {8.25, true},
+               ListSummary(rows, QStringLiteral("CheckOutDate"), QStringLiteral("cmdReason")));
     layout.pageHeader.items << ReportItem::hline(b.front(), 1728, b.back() - b.front());
 
     layout.groupHeader.height = 1170;
@@ -142,6 +155,12 @@ ReportLayout rptReason(const QString& company) {
     layout.groupHeader.items << ReportItem::field(1728, 0, b.back() - 1728, nameHeight,
                                                   QStringLiteral("Reason"), kNameFont);
     AddHeadings(layout.groupHeader, b, 720, 1152, columns);
+    // A group that goes on over a page is named again with its headings, marked as continued.
+    layout.groupContinued = layout.groupHeader;
+    for (ReportItem& item : layout.groupContinued.items) {
+        if (item.kind == ItemKind::Field)
+            item.suffix = QStringLiteral(" (continued)");
+    }
 
     layout.detail.height = 500;
     AddFields(layout.detail, b, 500, columns);
@@ -158,7 +177,7 @@ ReportLayout rptReason(const QString& company) {
     layout.groupFooter.items << ReportItem::field(2736, lineTop, b.back() - 2736, lineHeight,
                                                   QStringLiteral("Reason"), kHeadingFont);
 
-    layout.pageFooter = PageFooter(b.front(), b.back());
+    layout.pageFooter = PageFooter(b.front(), b.back(), true);
     return layout;
 }
 

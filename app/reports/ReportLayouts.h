@@ -5,6 +5,10 @@
 #include <QList>
 #include <QString>
 
+namespace tb {
+class Recordset;
+}
+
 // The five reports of the register, described for the report engine.
 namespace ReportLayouts {
 
@@ -21,8 +25,9 @@ struct ListColumn {
 // The report object's name, e.g. "rptCheckedOut".
 QString Name(Id id);
 
-// The layout with the company as the report title.
-tb::report::ReportLayout Layout(Id id, const QString& company);
+// The layout with the company as the report title. Given the rows it will print, a list says in its
+// page header how many visits it holds and the dates they span.
+tb::report::ReportLayout Layout(Id id, const QString& company, const tb::Recordset* rows = nullptr);
 
 // The columns of a list report (empty for the profiles), in printed order.
 QList<ListColumn> Columns(Id id);
@@ -31,8 +36,8 @@ QList<ListColumn> Columns(Id id);
 QList<int> Boundaries(Id id);
 
 // The layouts of the three lists (the profiles: ProfileLayout.h).
-tb::report::ReportLayout rptCurrentVisitors(const QString& company);
-tb::report::ReportLayout rptCheckedOut(const QString& company);
-tb::report::ReportLayout rptReason(const QString& company);
+tb::report::ReportLayout rptCurrentVisitors(const QString& company, const tb::Recordset* rows = nullptr);
+tb::report::ReportLayout rptCheckedOut(const QString& company, const tb::Recordset* rows = nullptr);
+tb::report::ReportLayout rptReason(const QString& company, const tb::Recordset* rows = nullptr);
 
 } // namespace ReportLayouts

@@ -2,6 +2,13 @@
 
 #include "common/AppInfo.h"
 
+#include "core/Formats.h"
+#include "core/JetDate.h"
+#include "data/Recordset.h"
+
+#include <algorithm>
+#include <vector>
+
 #include <cmath>
 
 using namespace tb::report;
@@ -88,13 +95,62 @@ void AddFields(ReportSection& section, const QList<int>& boundaries, int height,
     }
 }
 
-ReportSection PageFooter(int left, int right) {
+ReportSection PageFooter(int left, int right, bool numbered) {
     ReportSection footer;
     footer.height = 360;
     footer.items << ReportItem::hline(left, 0, right - left);
     footer.items << ReportItem::label(left, 90, right - left, LineHeight(kDataFont), AppInfo::Title(),
                                       kDataFont, Align::Center);
+    if (numbered) {
+        const int width = (right - left) / 3;
+        footer.items << ReportItem::label(right - width, 90, width, LineHeight(kDataFont),
+                                          QStringLiteral("Page %p of %P"), kDataFont, Align::Right);
+    }
     return footer;
+}
+
+QString ListSummary(const tb::Recordset* rows, const QString& dateField, const QString& chapter) {
+    if (!rows || !rows->isOpen())
+        return {};
+    qint64 count = 0;
+    double first = 0, last = 0;
+    bool dated = false;
+    std::vector<tb::Recordset::CellView> cells;
+    // The cells are read as stored: a list of a million visits is counted in a blink.
+    auto scan = [&](const tb::Recordset& set) {
+        const int column = set.fieldIndex(dateField);
+        cells.resize(std::size_t(std::max(0, column + 1)));
+        for (int r = 0, n = set.RecordCount(); r < n; ++r) {
+            ++count;
+            if (column < 0 || set.cellViews(r, cells.data(), column + 1) <= column)
+                continue;
+            const tb::Recordset::CellView& cell = cells[std::size_t(column)];
+            if (cell.kind != tb::Recordset::CellView::Kind::Real &&
+                cell.kind != tb::Recordset::CellView::Kind::Integer)
+                continue;
+            const double day = std::floor(
+                cell.kind == tb::Recordset::CellView::Kind::Real ? cell.real : double(cell.integer));
+            first = dated ? std::min(first, day) : day;
+            last = dated ? std::max(last, day) : day;
+            dated = true;
+        }
+    };
+    if (chapter.isEmpty()) {
+        scan(*rows);
+    } else {
+        for (int g = 0, groups = rows->RecordCount(); g < groups; ++g) {
+            if (const tb::Recordset* children = rows->chapter(g, chapter))
+                scan(*children);
+        }
+    }
+    QString text = count == 1 ? QStringLiteral("1 visit")
+                              : QStringLiteral("%1 visits").arg(tb::Formats::thousands(count));
+    if (!dated)
+        return text;
+    const QString from = tb::Formats::usDate(tb::JetDate::toDateTime(first).date());
+    const QString to = tb::Formats::usDate(tb::JetDate::toDateTime(last).date());
+    return from == to ? text + QStringLiteral(" on ") + from
+                      : text + QStringLiteral(" from %1 to %2").arg(from, to);
 }
 
 } // namespace ReportParts

@@ -2,6 +2,10 @@
 
 #include "reports/ReportLayouts.h"
 
+namespace tb {
+class Recordset;
+}
+
 // Pieces the report layouts share.
 namespace ReportParts {
 
@@ -33,7 +37,11 @@ void AddHeadings(tb::report::ReportSection& section, const QList<int>& boundarie
 void AddFields(tb::report::ReportSection& section, const QList<int>& boundaries, int height,
                const QList<ReportLayouts::ListColumn>& columns);
 
-// A rule along the top and the program's name centred below it.
-tb::report::ReportSection PageFooter(int left, int right);
+// A rule along the top and the program's name centred below it; with numbered, "Page n of m" at the right.
+tb::report::ReportSection PageFooter(int left, int right, bool numbered = false);
+
+// What a list holds, for the line its page header has room for: "41 visits from 12/01/2026 to 12/17/2026"
+// (the dates of the given date field; of the chapter's rows in a grouped list); empty without rows.
+QString ListSummary(const tb::Recordset* rows, const QString& dateField, const QString& chapter = QString());
 
 } // namespace ReportParts

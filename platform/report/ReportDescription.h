@@ -34,6 +34,7 @@ struct ReportItem {
     int height = 0;
     QString text;   // Label: the caption; Field/Count: the field name
     QString format; // "MM/dd/yyyy", "h:mm AMPM", "#,##0"; empty: the value's default text form
+    QString suffix; // Field: printed after the value, e.g. " (continued)"
     Align align = Align::Left;
     bool centerVertically = false; // text centred between top and bottom instead of hanging from top
     bool wordWrap = false;         // a box of several lines; otherwise one line
@@ -62,7 +63,16 @@ struct PageMargins {
     int right = 0;
 };
 
-enum class BandKind { ReportHeader, PageHeader, GroupHeader, Detail, GroupFooter, PageFooter, ReportFooter };
+enum class BandKind {
+    ReportHeader,
+    PageHeader,
+    GroupHeader,
+    GroupContinued,
+    Detail,
+    GroupFooter,
+    PageFooter,
+    ReportFooter
+};
 
 struct ReportLayout {
     QString name;    // the report object's name, e.g. rptCheckedOut
@@ -75,6 +85,8 @@ struct ReportLayout {
     ReportSection reportHeader;
     ReportSection pageHeader;
     ReportSection groupHeader; // printed only when groupChapter is set
+    // Printed at the top of a page on which a group goes on from the page before (under the page header).
+    ReportSection groupContinued;
     ReportSection detail;
     ReportSection groupFooter;
     ReportSection pageFooter;

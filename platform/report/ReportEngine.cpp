@@ -1,5 +1,7 @@
 #include "report/ReportEngine.h"
 
+#include "report/ReportPrintJob.h"
+
 #include "core/Clock.h"
 #include "core/Formats.h"
 #include "data/Recordset.h"
@@ -9,8 +11,8 @@
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +21,6 @@ namespace tb::report {
 
 namespace {
 
-constexpr int kTwipsPerInch = 1440;
 constexpr qreal kRuleWidth = 10.0; // half a point: thin, but still printed by every printer
 
 // Reports are drawn in Arial. Where the system has no Arial, a face with the same widths takes its
@@ -164,6 +165,8 @@ const ReportSection& ReportLayout::section(BandKind kind) const {
         return pageHeader;
     case BandKind::GroupHeader:
         return groupHeader;
+    case BandKind::GroupContinued:
+        return groupContinued;
     case BandKind::Detail:
         return detail;
     case BandKind::GroupFooter:
@@ -214,10 +217,83 @@ QString ReportEngine::fitText(const QString& text, const QFontMetricsF& fm, qrea
     return lo == 0 ? QString() : text.left(ends[lo - 1]);
 }
 
+QString ReportEngine::elideText(const QString& text, const QFont& font, qreal width) {
+    return elideText(text, QFontMetricsF(font), width);
+}
+
+QString ReportEngine::elideText(const QString& text, const QFontMetricsF& fm, qreal width) {
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    const qreal room = width - fm.horizontalAdvance(ellipsis);
+    if (room < 0)
+        return fitText(text, fm, width);
+    QString kept = fitText(text, fm, room);
+    while (!kept.isEmpty() && kept.back().isSpace())
+        kept.chop(1);
+    return kept + ellipsis;
+}
+
+namespace {
+
+// Breaks text into lines of a width; false when more than maxLines are needed, the last line given
+// then holding all that is left.
+bool breakLines(const QString& flow, const QFont& font, qreal width, int maxLines, QTextOption::WrapMode mode,
+                QStringList* lines) {
+    QTextLayout layout(flow, font);
+    QTextOption option;
+    option.setWrapMode(mode);
+    layout.setTextOption(option);
+    lines->clear();
+    bool whole = true;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (int(lines->size()) == maxLines - 1) {
+            QString rest = flow.mid(line.textStart());
+            whole = line.textStart() + line.textLength() >= flow.size();
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            *lines << rest.trimmed();
+            break;
+        }
+        QString shown = flow.mid(line.textStart(), line.textLength());
+        shown.remove(QChar::LineSeparator);
+        *lines << shown.trimmed();
+    }
+    layout.endLayout();
+    return whole;
+}
+
+} // namespace
+
+QStringList ReportEngine::wrapText(const QString& text, const QFont& font, qreal width, int maxLines) {
+    QString flow = text;
+    flow.remove(QLatin1Char('\r'));
+    flow.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    flow.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    maxLines = std::max(1, maxLines);
+    if (flow.isEmpty())
+        return {};
+    QStringList lines;
+    // Between words where the box holds it all; otherwise every line filled, so that as much as can be
+    // is shown (an e-mail address has no words to break between).
+    if (!breakLines(flow, font, width, maxLines, QTextOption::WrapAtWordBoundaryOrAnywhere, &lines))
+        breakLines(flow, font, width, maxLines, QTextOption::WrapAnywhere, &lines);
+    lines.back() = elideText(lines.back(), QFontMetricsF(font), width);
+    return lines;
+}
+
 QString ReportEngine::fitCell(const QString& text, const FontSpec& font, qreal width) {
     if (fontCache().widthOf(font, text) <= width)
         return text;
-    return fitText(text, fontCache().metricsOf(font), width);
+    return elideText(text, fontCache().metricsOf(font), width);
+}
+
+QString ReportEngine::fitBox(const QString& text, const FontSpec& font, qreal width, qreal height) {
+    const QFontMetricsF& fm = fontCache().metricsOf(font);
+    // A box holds as many lines as start inside it; the last one's descenders may reach below it.
+    const int lines = std::max(1, int((height + fm.descent()) / fm.lineSpacing()));
+    return wrapText(text, fontCache().font(font), width, lines).join(QLatin1Char('\n'));
 }
 
 QPageSize ReportEngine::defaultPageSize() {
@@ -225,7 +301,7 @@ QPageSize ReportEngine::defaultPageSize() {
                                                                               : QPageSize(QPageSize::A4);
 }
 
-QString ReportEngine::expandCodes(const QString& caption) const {
+QString ReportEngine::expandCodes(const QString& caption, const ReportPage* page) const {
     if (!caption.contains(QLatin1Char('%')))
         return caption;
     QString out;
@@ -241,6 +317,10 @@ QString ReportEngine::expandCodes(const QString& caption) const {
             out += m_layout.title;
         else if (code == QLatin1Char('D'))
             out += QLocale::system().toString(Clock::today(), QLocale::LongFormat);
+        else if (code == QLatin1Char('p') && page && page->number > 0)
+            out += QLocale::system().toString(page->number);
+        else if (code == QLatin1Char('P') && page && page->count > 0)
+            out += QLocale::system().toString(page->count);
         else if (code == QLatin1Char('%'))
             out += QLatin1Char('%');
         else {
@@ -252,55 +332,155 @@ QString ReportEngine::expandCodes(const QString& caption) const {
     return out;
 }
 
-std::vector<ReportPage> ReportEngine::paginate(int pageHeight) const {
-    std::vector<ReportPage> pages;
+int ReportEngine::rowCount() const {
+    return m_data ? m_data->RecordCount() : 0;
+}
+
+int ReportEngine::childCount(int group) const {
+    const Recordset* children = m_data ? m_data->chapter(group, m_layout.groupChapter) : nullptr;
+    return children ? children->RecordCount() : 0;
+}
+
+FlowCursor ReportEngine::fillPage(const FlowCursor& from, int pageHeight,
+                                  const std::function<void(const PlacedBand&)>& sink) const {
+    using Step = FlowCursor::Step;
     const int headerHeight = m_layout.pageHeader.height;
     const int footerTop = std::max(headerHeight, pageHeight - m_layout.pageFooter.height);
-    int y = 0;
-
-    auto newPage = [&] {
-        ReportPage page;
-        page.bands.push_back({BandKind::PageHeader, 0, -1, -1});
-        pages.push_back(std::move(page));
-        y = headerHeight;
+    const bool grouped = !m_layout.groupChapter.isEmpty();
+    int y = headerHeight;
+    if (sink)
+        sink({BandKind::PageHeader, 0, -1, -1});
+    auto isEmpty = [](const ReportSection& section) {
+        return section.height == 0 && section.items.isEmpty();
     };
-    auto atTop = [&] { return y == headerHeight; };
-    // A band that does not fit below what the page holds starts a new page; one taller than a whole page
+    // A group that goes on from the page before is named again, with its headings, above its rows.
+    const bool continues =
+        grouped && (from.step == FlowCursor::Step::Detail || from.step == FlowCursor::Step::GroupFooter);
+    if (continues && !isEmpty(m_layout.groupContinued)) {
+        if (sink)
+            sink({BandKind::GroupContinued, y, from.row, -1});
+        y += m_layout.groupContinued.height;
+    }
+    const int pageTop = y;
+    // A band that does not fit below what the page holds opens the next page; one taller than a whole page
     // is printed at the top of its own page and cut at the page footer.
-    auto place = [&](BandKind kind, int row, int child, int keepWith = 0) {
+    auto place = [&](BandKind kind, int row, int child, int keepWith) {
         const ReportSection& section = m_layout.section(kind);
-        if (section.height == 0 && section.items.isEmpty())
-            return;
-        if (y + section.height + keepWith > footerTop && !atTop())
-            newPage();
-        pages.back().bands.push_back({kind, y, row, child});
+        if (isEmpty(section))
+            return true;
+        if (y + section.height + keepWith > footerTop && y != pageTop)
+            return false;
+        if (sink)
+            sink({kind, y, row, child});
         y += section.height;
+        return true;
     };
 
-    newPage();
-    place(BandKind::ReportHeader, -1, -1);
-    const int rows = m_data ? m_data->RecordCount() : 0;
-    if (m_layout.groupChapter.isEmpty()) {
-        for (int row = 0; row < rows; ++row)
-            place(BandKind::Detail, row, -1);
-    } else {
-        for (int row = 0; row < rows; ++row) {
-            const Recordset* children = m_data->chapter(row, m_layout.groupChapter);
-            const int childRows = children ? children->RecordCount() : 0;
-            // The group header stays with the first line under it.
-            const int keep = childRows > 0 ? m_layout.detail.height : m_layout.groupFooter.height;
-            place(BandKind::GroupHeader, row, -1, keep);
-            for (int child = 0; child < childRows; ++child)
-                place(BandKind::Detail, row, child);
-            place(BandKind::GroupFooter, row, -1);
+    FlowCursor at = from;
+    for (;;) {
+        switch (at.step) {
+        case Step::ReportHeader:
+            if (!place(BandKind::ReportHeader, -1, -1, 0))
+                return at;
+            at = {grouped ? Step::GroupHeader : Step::Detail, 0, 0};
+            break;
+        case Step::GroupHeader: {
+            if (at.row >= rowCount()) {
+                at = {Step::ReportFooter, 0, 0};
+                break;
+            }
+            // The group header stays with the first line under it (and with the footer too when that line
+            // is the group's only one).
+            const int children = childCount(at.row);
+            const int keep = children == 0   ? m_layout.groupFooter.height
+                             : children == 1 ? m_layout.detail.height + m_layout.groupFooter.height
+                                             : m_layout.detail.height;
+            if (!place(BandKind::GroupHeader, at.row, -1, keep))
+                return at;
+            at = {Step::Detail, at.row, 0};
+            break;
+        }
+        case Step::Detail: {
+            const int rows = grouped ? childCount(at.row) : rowCount();
+            int& next = grouped ? at.child : at.row;
+            const ReportSection& detail = m_layout.detail;
+            if (next >= rows || isEmpty(detail)) {
+                at =
+                    grouped ? FlowCursor{Step::GroupFooter, at.row, 0} : FlowCursor{Step::ReportFooter, 0, 0};
+                break;
+            }
+            // Rows of one height: as many as the rest of the page holds, counted rather than placed.
+            int fits = rows - next;
+            if (detail.height > 0)
+                fits = std::min(fits, std::max(0, footerTop - y) / detail.height);
+            // A group's footer never stands alone: the group's last row goes over with it.
+            if (grouped && fits > 0 && next + fits == rows &&
+                y + fits * detail.height + m_layout.groupFooter.height > footerTop)
+                --fits;
+            if (fits == 0) {
+                if (y != pageTop)
+                    return at;
+                fits = 1;
+            }
+            if (sink) {
+                for (int i = 0; i < fits; ++i) {
+                    sink(grouped ? PlacedBand{BandKind::Detail, y + i * detail.height, at.row, next + i}
+                                 : PlacedBand{BandKind::Detail, y + i * detail.height, next + i, -1});
+                }
+            }
+            y += fits * detail.height;
+            next += fits;
+            break;
+        }
+        case Step::GroupFooter:
+            if (!place(BandKind::GroupFooter, at.row, -1, 0))
+                return at;
+            at = {Step::GroupHeader, at.row + 1, 0};
+            break;
+        case Step::ReportFooter:
+            if (!place(BandKind::ReportFooter, -1, -1, 0))
+                return at;
+            at = {Step::Done, 0, 0};
+            break;
+        case Step::Done:
+            return at;
         }
     }
-    place(BandKind::ReportFooter, -1, -1);
+}
 
-    if (m_layout.pageFooter.height > 0 || !m_layout.pageFooter.items.isEmpty()) {
-        for (ReportPage& page : pages)
-            page.bands.push_back({BandKind::PageFooter, footerTop, -1, -1});
+Pagination ReportEngine::paginateIndex(int pageHeight) const {
+    Pagination pages;
+    pages.m_pageHeight = pageHeight;
+    FlowCursor at;
+    do {
+        pages.m_starts.push_back(at);
+        at = fillPage(at, pageHeight, {});
+    } while (at.step != FlowCursor::Step::Done);
+    return pages;
+}
+
+ReportPage ReportEngine::page(const Pagination& pages, int index) const {
+    ReportPage out;
+    if (index < 0 || index >= pages.pageCount())
+        return out;
+    out.number = index + 1;
+    out.count = pages.pageCount();
+    fillPage(pages.pageStart(index), pages.pageHeight(),
+             [&out](const PlacedBand& band) { out.bands.push_back(band); });
+    const ReportSection& footer = m_layout.pageFooter;
+    if (footer.height > 0 || !footer.items.isEmpty()) {
+        const int footerTop = std::max(m_layout.pageHeader.height, pages.pageHeight() - footer.height);
+        out.bands.push_back({BandKind::PageFooter, footerTop, -1, -1});
     }
+    return out;
+}
+
+std::vector<ReportPage> ReportEngine::paginate(int pageHeight) const {
+    const Pagination index = paginateIndex(pageHeight);
+    std::vector<ReportPage> pages;
+    pages.reserve(std::size_t(index.pageCount()));
+    for (int p = 0; p < index.pageCount(); ++p)
+        pages.push_back(page(index, p));
     return pages;
 }
 
@@ -316,9 +496,9 @@ const Recordset* ReportEngine::rowSet(const PlacedBand& band, int* row) const {
     return m_data;
 }
 
-QString ReportEngine::bandText(const ReportItem& item, const PlacedBand& band) const {
+QString ReportEngine::bandText(const ReportItem& item, const PlacedBand& band, const ReportPage& page) const {
     if (item.kind == ItemKind::Label)
-        return expandCodes(item.text);
+        return expandCodes(item.text, &page);
     if (item.kind == ItemKind::Count) {
         // The count of the group's rows (or of all rows outside a group) that have a value in the field.
         const Recordset* set = m_data;
@@ -341,7 +521,7 @@ QString ReportEngine::bandText(const ReportItem& item, const PlacedBand& band) c
     const int column = set->fieldIndex(item.text);
     if (column < 0)
         return {};
-    return formatValue(set->value(row, column), item.format);
+    return formatValue(set->value(row, column), item.format) + item.suffix;
 }
 
 std::vector<PlacedItem> ReportEngine::placeItems(const ReportPage& page) const {
@@ -358,9 +538,9 @@ std::vector<PlacedItem> ReportEngine::placeItems(const ReportPage& page) const {
             placed.centerVertically = item.centerVertically;
             placed.rect = QRectF(item.left, band.top + item.top, item.width, item.height);
             if (isText(item.kind)) {
-                QString text = bandText(item, band);
-                if (!item.wordWrap)
-                    text = fitCell(oneLine(text), item.font, item.width);
+                QString text = bandText(item, band, page);
+                text = item.wordWrap ? fitBox(text, item.font, item.width, item.height)
+                                     : fitCell(oneLine(text), item.font, item.width);
                 placed.text = text;
             }
             out.push_back(std::move(placed));
@@ -398,16 +578,24 @@ void ReportEngine::paintPage(QPainter& painter, const ReportPage& page) const {
             painter.setFont(font);
             current = &font;
         }
+        const QFontMetricsF& fm = cache.metricsOf(item.font);
         if (item.wordWrap) {
-            int flags = Qt::TextWordWrap | (item.centerVertically ? Qt::AlignVCenter : Qt::AlignTop);
-            flags |= item.align == Align::Center  ? Qt::AlignHCenter
-                     : item.align == Align::Right ? Qt::AlignRight
-                                                  : Qt::AlignLeft;
-            // Without TextDontClip the painter keeps the text inside its box.
-            painter.drawText(item.rect, flags, item.text);
+            // The lines were broken to the box when the page was laid out.
+            const QStringList lines = item.text.split(QLatin1Char('\n'));
+            qreal top = item.rect.top();
+            if (item.centerVertically)
+                top += (item.rect.height() - (lines.size() * fm.lineSpacing() - fm.leading())) / 2;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const qreal width = cache.widthOf(item.font, lines[i]);
+                qreal x = item.rect.left();
+                if (item.align == Align::Center)
+                    x += (item.rect.width() - width) / 2;
+                else if (item.align == Align::Right)
+                    x += item.rect.width() - width;
+                painter.drawText(QPointF(x, top + fm.ascent() + i * fm.lineSpacing()), lines[i]);
+            }
             continue;
         }
-        const QFontMetricsF& fm = cache.metricsOf(item.font);
         const qreal width = cache.widthOf(item.font, item.text);
         qreal x = item.rect.left();
         if (item.align == Align::Center)
@@ -421,53 +609,42 @@ void ReportEngine::paintPage(QPainter& painter, const ReportPage& page) const {
     }
 }
 
-int ReportEngine::render(QPagedPaintDevice* device) const {
-    if (!device)
-        return 0;
-    QPageLayout pageLayout = device->pageLayout();
+QPageLayout ReportEngine::pageLayoutOn(const QPageLayout& paper) const {
+    QPageLayout pageLayout = paper;
     pageLayout.setOrientation(m_layout.orientation);
     pageLayout.setUnits(QPageLayout::Point);
     const PageMargins& m = m_layout.margins;
     // The printer may refuse margins narrower than it can print; it then keeps its own minimum.
     pageLayout.setMinimumMargins(QMarginsF());
     pageLayout.setMargins(QMarginsF(m.left / 20.0, m.top / 20.0, m.right / 20.0, m.bottom / 20.0));
-    device->setPageLayout(pageLayout);
+    return pageLayout;
+}
 
-    const QRectF paintRect = device->pageLayout().paintRect(QPageLayout::Point);
+PageSetup ReportEngine::pageSetup(const QPageLayout& accepted) const {
+    PageSetup setup;
+    setup.pageLayout = accepted;
+    const QRectF paintRect = accepted.paintRect(QPageLayout::Point);
     const qreal printableWidth = paintRect.width() * 20;
     const qreal printableHeight = paintRect.height() * 20;
-    const qreal fit =
+    setup.fit =
         (m_layout.width > 0 && printableWidth < m_layout.width) ? printableWidth / m_layout.width : 1.0;
-    const std::vector<ReportPage> pages = paginate(int(printableHeight / fit));
+    setup.pageHeight = int(printableHeight / setup.fit);
+    return setup;
+}
 
-    QPainter painter;
-    if (!painter.begin(device))
+int ReportEngine::render(QPagedPaintDevice* device) const {
+    if (!device)
         return 0;
-    const qreal scale = qreal(device->logicalDpiX()) / kTwipsPerInch * fit;
-    const qreal scaleY = qreal(device->logicalDpiY()) / kTwipsPerInch * fit;
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        if (p > 0 && !device->newPage()) {
-            painter.end();
-            return 0;
-        }
-        painter.resetTransform();
-        painter.scale(scale, scaleY);
-        paintPage(painter, pages[p]);
-    }
-    painter.end();
-    return int(pages.size());
+    ReportPrintJob job(*this, device);
+    return job.runToEnd() ? job.pageCount() : 0;
 }
 
 bool ReportEngine::renderPdf(const QString& fileName, int* pages) const {
-    QPdfWriter writer(fileName);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("Tallowbrook"));
-    writer.setTitle(m_layout.caption);
-    writer.setPageSize(defaultPageSize());
-    const int n = render(&writer);
+    ReportPrintJob job(*this, fileName);
+    const bool done = job.runToEnd();
     if (pages)
-        *pages = n;
-    return n > 0;
+        *pages = done ? job.pageCount() : 0;
+    return done;
 }
 
 } // namespace tb::report

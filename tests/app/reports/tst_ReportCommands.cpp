@@ -131,6 +131,7 @@ struct ShowCase {
     std::function<void()> run;
     const char* report;
     const char* caption;
+    const char* pdfName;
 };
 
 class MenuEntries : public CommandsTest, public ::testing::WithParamInterface<ShowCase> {};
@@ -146,6 +147,7 @@ TEST_P(MenuEntries, ShowOnePreviewWithFreshDataEachTime) {
     ReportPreview* first = ReportCommands::OpenPreview(name);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->windowTitle(), QString::fromUtf8(c.caption));
+    EXPECT_EQ(first->pdfFileName(), QString::fromUtf8(c.pdfName));
     EXPECT_TRUE(first->isVisible());
     ASSERT_NE(first->engine().data(), nullptr);
     const int before = first->engine().data()->RecordCount();
@@ -176,11 +178,13 @@ TEST_P(MenuEntries, ShowOnePreviewWithFreshDataEachTime) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, MenuEntries,
     ::testing::Values(ShowCase{"current", &ReportCommands::ShowCurrentVisitors, "rptCurrentVisitors",
-                               "Tallowbrook - Current Visitors"},
+                               "Tallowbrook - Current Visitors", "Current visitors 2026-12-17.pdf"},
                       ShowCase{"checkedout", &ReportCommands::ShowCheckedOutVisitors, "rptCheckedOut",
-                               "Tallowbrook - Checkout Visitors Over Past Year"},
+                               "Tallowbrook - Checkout Visitors Over Past Year",
+                               "Checked out visitors 2026-12-17.pdf"},
                       ShowCase{"reason", &ReportCommands::ShowVisitsByReason, "rptReason",
-                               "Tallowbrook - Visitor By Reason For Visit"}),
+                               "Tallowbrook - Visitor By Reason For Visit",
+                               "Visitors by reason 2026-12-17.pdf"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandsTest, PreviewsOpenAsChildWindowsOfTheMainWindow) {
@@ -257,6 +261,10 @@ TEST_P(ProfilePrinting, ShowsTheProfileOrEndsAsItShould) {
             EXPECT_EQ(preview->engine().data()->text(
                           0, preview->engine().data()->fieldIndex(QStringLiteral("VisitorID"))),
                       QString::fromUtf8(c.visitorId));
+            // Saved as a person would name it.
+            EXPECT_EQ(
+                preview->pdfFileName(),
+                QStringLiteral("Visitor profile %1 2026-12-17.pdf").arg(QString::fromUtf8(c.visitorId)));
             EXPECT_FALSE(preview->windowIcon().isNull() &&
                          QFile::exists(folder.file(QStringLiteral("images/marrowfen.ico"))));
         }

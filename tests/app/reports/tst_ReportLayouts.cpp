@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -26,7 +27,7 @@ struct Rendered {
 };
 
 Rendered render(Id id, const std::shared_ptr<tb::Recordset>& rows) {
-    ReportEngine engine(ReportLayouts::Layout(id, strCompany));
+    ReportEngine engine(ReportLayouts::Layout(id, strCompany, rows.get()));
     engine.setData(rows.get());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("report.pdf"));
@@ -106,8 +107,14 @@ TEST_P(ReportSettings, CaptionWidthOrientationMarginsAndTitle) {
     EXPECT_EQ(layout.margins.left, 1000);
     EXPECT_EQ(layout.name, ReportLayouts::Name(c.id));
     EXPECT_EQ(layout.reportHeader.height, 0);
-    // Every page footer: a rule along its top and the program's name centred below it, 8.25 point.
-    ASSERT_EQ(layout.pageFooter.items.size(), 2);
+    // Every page footer: a rule along its top and the program's name centred below it, 8.25 point; a list
+    // numbers its pages at the right.
+    const bool list = c.orientation == QPageLayout::Landscape;
+    ASSERT_EQ(layout.pageFooter.items.size(), list ? 3 : 2);
+    if (list) {
+        EXPECT_EQ(layout.pageFooter.items[2].text, QStringLiteral("Page %p of %P"));
+        EXPECT_EQ(layout.pageFooter.items[2].align, Align::Right);
+    }
     EXPECT_EQ(layout.pageFooter.items[0].kind, ItemKind::HLine);
     EXPECT_EQ(layout.pageFooter.items[0].top, 0);
     EXPECT_EQ(layout.pageFooter.items[1].text, QStringLiteral("Tallowbrook"));
@@ -147,7 +154,9 @@ TEST_F(LayoutTest, CurrentVisitorsPrintsHeadingsRowsAndFormats) {
     EXPECT_TRUE(
         matches(r.text, QStringLiteral("B1\\s+ZED, Amy\\s+Sales\\s+12/17/2026\\s+9:05 AM\\s+Meeting")));
     EXPECT_LT(r.text.indexOf(QStringLiteral("ADAMS")), r.text.indexOf(QStringLiteral("ZED")));
-    EXPECT_TRUE(matches(r.text, QStringLiteral("\\n\\s+Tallowbrook\\s*\\n")));
+    EXPECT_TRUE(matches(r.text, QStringLiteral("\\n\\s+Tallowbrook\\s+Page 1 of 1\\s*\\n")));
+    EXPECT_TRUE(matches(r.text, QStringLiteral("2 visits from 03/04/2026 to 12/17/2026\\s+") +
+                                    QRegularExpression::escape(today())));
 }
 
 TEST_F(LayoutTest, EmptyCompanyBadgeAndReasonPrintBlankCells) {
@@ -174,7 +183,12 @@ TEST_F(LayoutTest, LongListsRepeatThePageHeaderOnEveryPage) {
     EXPECT_EQ(r.text.count(QLatin1Char('\f')), r.pages);
     EXPECT_EQ(r.text.count(QStringLiteral("Acme Widgets & Co")), r.pages);
     EXPECT_EQ(countMatches(r.text, QStringLiteral("Badge #\\s+Visitor Name")), r.pages);
-    EXPECT_EQ(countMatches(r.text, QStringLiteral("\\n\\s+Tallowbrook\\s*\\n")), r.pages);
+    EXPECT_EQ(countMatches(r.text, QStringLiteral("\\n\\s+Tallowbrook\\s+Page \\d+ of \\d+\\s*\\n")),
+              r.pages);
+    for (int p = 1; p <= r.pages; ++p)
+        EXPECT_EQ(r.text.count(QStringLiteral("Page %1 of %2\n").arg(p).arg(r.pages)), 1) << p;
+    // What the list holds and the dates it spans, on every page.
+    EXPECT_EQ(r.text.count(QStringLiteral("60 visits on 12/01/2026")), r.pages);
     // Every visit once, in order.
     qsizetype at = 0;
     for (int i = 1; i <= 60; ++i) {
@@ -282,12 +296,14 @@ TEST_F(LayoutTest, LongTextsStayInsideTheirCellsAndAnyScriptPrints) {
     const Rendered r = render(Id::CheckedOut, env.rscmdCheckedOut);
     EXPECT_FALSE(r.text.contains(longName.left(108)));
     EXPECT_FALSE(r.text.contains(longCompany));
-    EXPECT_TRUE(r.text.contains(QStringLiteral("WOLFESCHLEGEL")));
-    EXPECT_TRUE(r.text.contains(QStringLiteral("International")));
+    // Cut, and saying so.
+    EXPECT_TRUE(matches(r.text, QStringLiteral("WOLFESCHLEGEL[A-Z-]*\u2026")));
+    EXPECT_TRUE(matches(r.text, QStringLiteral("International [A-Za-z ]*\u2026")));
     EXPECT_TRUE(r.text.contains(QStringLiteral("MÜLLER, Jürgen")));
-    // Chinese prints wherever a face for it is installed (fonts-droid-fallback on Debian).
+    // Chinese prints wherever a face for it is installed (fonts-droid-fallback on Debian). A face may
+    // name a glyph by its compatibility character (a Kangxi radical for 氏): read as the same text.
     if (!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty()) {
-        EXPECT_TRUE(r.text.contains(QStringLiteral("李氏贸易")));
+        EXPECT_TRUE(r.text.normalized(QString::NormalizationForm_KC).contains(QStringLiteral("李氏贸易")));
     }
 }
 
@@ -312,6 +328,7 @@ TEST_F(LayoutTest, ReasonPrintsAGroupPerReasonWithItsCount) {
     EXPECT_FALSE(r.text.contains(QStringLiteral("Audit"))); // present visitors are not listed
     EXPECT_TRUE(matches(r.text, QStringLiteral("\\b1\\s+Total Visits For\\s+Delivery")));
     EXPECT_TRUE(matches(r.text, QStringLiteral("\\b3\\s+Total Visits For\\s+Meeting")));
+    EXPECT_TRUE(r.text.contains(QStringLiteral("4 visits from 12/01/2026 to 12/02/2026")));
     EXPECT_TRUE(matches(
         r.text,
         QStringLiteral("Visitor\\s+Company\\s+Visited\\s+Date In\\s+Time In\\s+Date Out\\s+Time Out")));
@@ -329,10 +346,177 @@ TEST_F(LayoutTest, ReasonGroupsOverSeveralPagesKeepHeaderAndCount) {
     DataReport env;
     ASSERT_TRUE(env.cmdReason_Grouping());
     const Rendered r = render(Id::Reason, env.rscmdReason_Grouping);
-    ASSERT_GE(r.pages, 2);
+    ASSERT_GE(r.pages, 3);
     EXPECT_EQ(countMatches(r.text, QStringLiteral("Visits By Reason For Visit")), r.pages);
     EXPECT_TRUE(matches(r.text, QStringLiteral("\\b45\\s+Total Visits For\\s+Meeting")));
+    // Every page after the first names the group again, continued, with its column headings, and the
+    // footer closes the last page under the group's last row.
+    QStringList pages = r.text.split(QLatin1Char('\f'));
+    pages.removeLast();
+    ASSERT_EQ(pages.size(), r.pages);
+    const QString headings =
+        QStringLiteral("Visitor\\s+Company\\s+Visited\\s+Date In\\s+Time In\\s+Date Out\\s+Time Out");
+    for (int p = 0; p < r.pages; ++p) {
+        EXPECT_EQ(countMatches(pages[p], QStringLiteral("REASON:\\s+Meeting\\s+\\(continued\\)")),
+                  p > 0 ? 1 : 0)
+            << p + 1;
+        EXPECT_EQ(countMatches(pages[p], QStringLiteral("REASON:")), 1) << p + 1;
+        EXPECT_TRUE(matches(pages[p], headings)) << p + 1;
+        EXPECT_LT(QRegularExpression(QStringLiteral("REASON:")).match(pages[p]).capturedStart(),
+                  pages[p].indexOf(QStringLiteral("VISITOR")))
+            << p + 1;
+    }
+    EXPECT_TRUE(
+        matches(pages.back(), QStringLiteral("VISITOR000045, Pat[^\\n]*\\n\\s*45\\s+Total Visits For")));
 }
+
+// A group whose footer would land on the next page takes its last row along: no page opens with a
+// footer alone.
+TEST_F(LayoutTest, ReasonFooterNeverStandsAlone) {
+    ReportEngine engine(ReportLayouts::Layout(Id::Reason, strCompany));
+    // Room for the page header, a group header and rows enough that a group of n rows ends exactly at
+    // the page footer: the footer must not go over alone.
+    for (int n = 1; n <= 40; ++n) {
+        auto parents = std::make_unique<tb::Recordset>();
+        parents->setFields({QStringLiteral("Reason")}, {false});
+        std::vector<std::unique_ptr<tb::Recordset>> chapters;
+        parents->beginRow();
+        parents->addText(QStringLiteral("Meeting"));
+        parents->endRow();
+        auto rows = std::make_unique<tb::Recordset>();
+        rows->setFields({QStringLiteral("FullName")}, {false});
+        for (int i = 0; i < n; ++i) {
+            rows->beginRow();
+            rows->addText(QStringLiteral("Name %1").arg(i));
+            rows->endRow();
+        }
+        chapters.push_back(std::move(rows));
+        parents->addChapter(QStringLiteral("cmdReason"), std::move(chapters));
+        engine.setData(parents.get());
+        const auto pages = engine.paginate(11340);
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            const auto& bands = pages[p].bands;
+            const auto footer = std::find_if(bands.begin(), bands.end(), [](const PlacedBand& b) {
+                return b.kind == BandKind::GroupFooter;
+            });
+            if (footer == bands.end())
+                continue;
+            ASSERT_NE(footer, bands.begin());
+            EXPECT_EQ(std::prev(footer)->kind, BandKind::Detail) << n << " rows, page " << p + 1;
+            EXPECT_EQ(std::prev(footer)->childRow, n - 1);
+        }
+    }
+}
+
+struct PagingCase {
+    Id id;
+    std::vector<std::pair<const char*, int>> visits; // reason and how many visits give it
+    bool checkedOut;
+};
+
+class PagingAgainstPaint : public LayoutTest, public ::testing::WithParamInterface<PagingCase> {};
+
+// The pages counted beforehand are the pages painted: as many, each opening with the row the count says,
+// holding the rows, group headers and group footers it says.
+TEST_P(PagingAgainstPaint, CountedPagesAreThePaintedPages) {
+    const PagingCase& c = GetParam();
+    int serial = 0;
+    for (const auto& [reason, count] : c.visits) {
+        for (int i = 0; i < count; ++i) {
+            ++serial;
+            VisitRow row{QStringLiteral("V-%1").arg(serial),
+                         QStringLiteral("VISITOR%1, Pat").arg(serial, 6, 10, QLatin1Char('0')),
+                         QStringLiteral("Company %1").arg(serial),
+                         QStringLiteral("B%1").arg(serial),
+                         QString::fromUtf8(reason),
+                         QStringLiteral("Front Office"),
+                         QDate(2026, 12, 1),
+                         QTime(9, 15)};
+            row.checkedOut = c.checkedOut;
+            if (c.checkedOut) {
+                row.outDate = QDate(2026, 12, 2);
+                row.outTime = QTime(16, 45);
+            }
+            insert(row);
+        }
+    }
+    DataReport env;
+    std::shared_ptr<tb::Recordset> rows;
+    switch (c.id) {
+    case Id::CurrentVisitors:
+        ASSERT_TRUE(env.cmdCurrentVisitors());
+        rows = env.rscmdCurrentVisitors;
+        break;
+    case Id::CheckedOut:
+        ASSERT_TRUE(env.cmdCheckedOut());
+        rows = env.rscmdCheckedOut;
+        break;
+    case Id::Reason:
+        ASSERT_TRUE(env.cmdReason_Grouping());
+        rows = env.rscmdReason_Grouping;
+        break;
+    case Id::InProfile:
+        ASSERT_TRUE(env.cmdProfile(QStringLiteral("V-1")));
+        rows = env.rscmdProfile;
+        break;
+    case Id::OutProfile:
+        ASSERT_TRUE(env.cmdOutProfile(QStringLiteral("V-1")));
+        rows = env.rscmdOutProfile;
+        break;
+    }
+    ReportEngine engine(ReportLayouts::Layout(c.id, strCompany));
+    engine.setData(rows.get());
+    const PageSetup setup = engine.pageSetup(engine.pageLayoutOn(
+        QPageLayout(ReportEngine::defaultPageSize(), QPageLayout::Portrait, QMarginsF())));
+    const Pagination index = engine.paginateIndex(setup.pageHeight);
+
+    const Rendered r = render(c.id, rows);
+    ASSERT_EQ(r.pages, index.pageCount());
+    QStringList painted = r.text.split(QLatin1Char('\f'));
+    painted.removeLast(); // after the last page's form feed
+    ASSERT_EQ(painted.size(), index.pageCount());
+
+    const bool grouped = c.id == Id::Reason;
+    const QRegularExpression name(QStringLiteral("VISITOR(\\d{6}), Pat"));
+    for (int p = 0; p < index.pageCount(); ++p) {
+        const ReportPage page = engine.page(index, p);
+        QStringList names;
+        int headers = 0, footers = 0;
+        for (const PlacedBand& band : page.bands) {
+            headers += band.kind == BandKind::GroupHeader || band.kind == BandKind::GroupContinued;
+            footers += band.kind == BandKind::GroupFooter;
+            if (band.kind != BandKind::Detail)
+                continue;
+            const tb::Recordset* set =
+                grouped ? rows->chapter(band.row, QStringLiteral("cmdReason")) : rows.get();
+            const int at = grouped ? band.childRow : band.row;
+            names << set->text(at, set->fieldIndex(QStringLiteral("FullName")));
+        }
+        QStringList printed;
+        auto it = name.globalMatch(painted[p]);
+        while (it.hasNext())
+            printed << it.next().captured(0);
+        if (c.id == Id::InProfile || c.id == Id::OutProfile) {
+            EXPECT_EQ(names, QStringList{QStringLiteral("VISITOR000001, Pat")});
+            EXPECT_TRUE(painted[p].contains(names.front()));
+            continue;
+        }
+        EXPECT_EQ(printed, names) << "page " << p + 1;
+        EXPECT_EQ(countMatches(painted[p], QStringLiteral("REASON:")), headers) << "page " << p + 1;
+        EXPECT_EQ(countMatches(painted[p], QStringLiteral("Total Visits For")), footers) << "page " << p + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryLayout, PagingAgainstPaint,
+    ::testing::Values(PagingCase{Id::CurrentVisitors, {{"Meeting", 53}}, false},
+                      PagingCase{Id::CheckedOut, {{"Meeting", 41}}, true},
+                      PagingCase{
+                          Id::Reason,
+                          {{"Meeting", 23}, {"Tour", 1}, {"Delivery", 17}, {"Pick Up", 5}, {"Audit", 14}},
+                          true},
+                      PagingCase{Id::InProfile, {{"Meeting", 1}}, false},
+                      PagingCase{Id::OutProfile, {{"Meeting", 1}}, true}));
 
 struct ProfileCase {
     bool out;
@@ -392,6 +576,49 @@ INSTANTIATE_TEST_SUITE_P(
                      "Company\\s+Initech", "Date Out\\s+12/17/2026", "Badge\\s+B42\\s+Time Out\\s+3:40 PM",
                      "Telephone\\s+555-0100", "Address\\s+1 Main St", "Email\\s+someone@example.com",
                      "City\\s+Springfield\\s+Reason\\s+Interview", "Visiting\\s+Bill Lumbergh"}}));
+
+// A profile value that does not fit its line goes on below it, inside its box, and is cut with "…"
+// only when even the box cannot hold it.
+TEST_F(LayoutTest, ProfileValuesWrapWithinTheirBoxes) {
+    VisitRow row{QStringLiteral("V-7"),
+                 QStringLiteral("RAGHUNATHAN-SUBRAMANIAM-VENKATARAMAN, Anna-Maria Wolfeschlegel"),
+                 QStringLiteral("International Consolidated Amalgamated Manufacturing Holdings Limite"),
+                 QStringLiteral("B42"),
+                 QStringLiteral("Meeting"),
+                 QStringLiteral("Bill"),
+                 QDate(2026, 12, 17),
+                 QTime(8, 5)};
+    row.email = QStringLiteral("anna-maria.wolfeschlegelsteinhausen@international-consolidated.example");
+    row.city = QStringLiteral("Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch Llanfair Gwynedd "
+                              "Anglesey Wales United Kingdom of Great Britain");
+    insert(row);
+    DataReport env;
+    ASSERT_TRUE(env.cmdProfile(QStringLiteral("V-7")));
+    ReportEngine engine(ReportLayouts::Layout(Id::InProfile, strCompany));
+    engine.setData(env.rscmdProfile.get());
+    const auto pages = engine.paginate(15000);
+    QHash<QString, QStringList> shown;
+    for (const PlacedItem& item : engine.placeItems(pages.at(0))) {
+        if (item.kind != ItemKind::Field)
+            continue;
+        const QStringList lines = item.text.split(QLatin1Char('\n'));
+        const QFontMetricsF fm(ReportEngine::font(item.font));
+        for (const QString& line : lines)
+            EXPECT_LE(fm.horizontalAdvance(line), item.rect.width()) << line.toStdString();
+        // Every line starts inside the box.
+        EXPECT_LE((lines.size() - 1) * fm.lineSpacing(), item.rect.height()) << item.text.toStdString();
+        shown.insert(item.text.section(QLatin1Char('\n'), 0, 0).left(4), lines);
+    }
+    const QStringList name = shown.value(QStringLiteral("RAGH"));
+    ASSERT_EQ(name.size(), 2);
+    EXPECT_EQ(name.join(QLatin1Char(' ')).remove(QLatin1Char(' ')), row.fullName.remove(QLatin1Char(' ')));
+    const QStringList email = shown.value(QStringLiteral("anna"));
+    ASSERT_EQ(email.size(), 2);
+    EXPECT_EQ(email.join(QString()), row.email);
+    const QStringList city = shown.value(QStringLiteral("Llan"));
+    ASSERT_EQ(city.size(), 2);
+    EXPECT_TRUE(city.back().endsWith(QChar(0x2026)));
+}
 
 TEST(ProfileGeometry, BoxesAndRulesWhereTheFormWantsThem) {
     const ReportLayout layout = ReportLayouts::Layout(Id::InProfile, QStringLiteral("Acme"));
