@@ -595,3 +595,80 @@ int Visit::PurgeCheckedOutBefore(const QDate& before) {
     d->report(QStringLiteral("PurgeCheckedOutBefore"), kInLibrary, error);
     return -1;
 }
+
+namespace {
+
+// The returning-visitor offer walks this index over the range of a typed last name and groups it by
+// person without reading the table; only the few rows it shows are read from the table.
+const QString kReturningIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idxVisitorReturning ON tblVisitor (LName, FName, Company)");
+
+// The code point above every other: a last name beginning with the prefix sorts below the prefix
+// followed by it, byte by byte in UTF-8 as in UTF-16.
+QString rangeEnd(const QString& prefix) {
+    const char32_t highest = 0x10FFFF;
+    return prefix + QString::fromUcs4(&highest, 1);
+}
+
+} // namespace
+
+std::unique_ptr<tb::Recordset> Visit::LoadReturningVisitors(const QString& lastName, const QString& firstName,
+                                                            const QString& company, int limit) {
+    const QString last = lastName.toUpper();
+    if (!d->con || last.isEmpty() || limit <= 0)
+        return nullptr;
+    tb::Connection& con = *d->con;
+    // First and company names are stored as typed, so their case is compared here, with the full Unicode
+    // case rules; without them the engine may stop at the first `limit` persons.
+    const bool narrowed = !firstName.isEmpty() || !company.isEmpty();
+    QString groups =
+        QStringLiteral("SELECT MAX(ID) AS LastID, FName, Company FROM tblVisitor WHERE LName >= ? AND "
+                       "LName < ? GROUP BY LName, FName, Company ORDER BY LastID DESC");
+    QVariantList params{last, rangeEnd(last)};
+    if (!narrowed) {
+        groups += QStringLiteral(" LIMIT ?");
+        params << limit;
+    }
+    std::unique_ptr<tb::Recordset> rs;
+    if (con.Open() && con.BeginTrans()) {
+        const std::unique_ptr<tb::Recordset> persons = con.Execute(groups, params);
+        if (persons) {
+            QVariantList ids;
+            for (int row = 0; row < persons->RecordCount() && ids.size() < limit; ++row) {
+                if (!persons->text(row, 1).startsWith(firstName, Qt::CaseInsensitive) ||
+                    !persons->text(row, 2).startsWith(company, Qt::CaseInsensitive))
+                    continue;
+                ids << persons->value(row, 0);
+            }
+            QString sql = QStringLiteral("SELECT * FROM tblVisitor WHERE ID IN (");
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                sql += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+            sql += QStringLiteral(") ORDER BY ID DESC;");
+            rs = ids.isEmpty() ? con.Execute(QStringLiteral("SELECT * FROM tblVisitor WHERE 0 = 1;"))
+                               : con.Execute(sql, ids);
+        }
+        con.CommitTrans();
+    }
+    d->unwind();
+    con.clearErrors();
+    return rs;
+}
+
+bool Visit::AddMissingIndexes() {
+    if (!d->con)
+        return false;
+    tb::Connection& con = *d->con;
+    bool done = con.Open() && con.BeginTrans();
+    for (const QString& statement : AddedIndexStatements()) {
+        if (done)
+            done = con.ExecuteNonQuery(statement) >= 0;
+    }
+    done = done && con.CommitTrans();
+    d->unwind();
+    con.clearErrors();
+    return done;
+}
+
+QStringList Visit::AddedIndexStatements() {
+    return {kReturningIndex};
+}

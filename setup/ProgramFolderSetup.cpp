@@ -1,5 +1,7 @@
 #include "ProgramFolderSetup.h"
 
+#include "visit.h"
+
 #include "core/InstallSettings.h"
 #include "core/ProgramFolder.h"
 #include "data/Connection.h"
@@ -96,7 +98,7 @@ bool copyProgram(const QString& source, const QString& target, QStringList* mess
 } // namespace
 
 QStringList SchemaStatements() {
-    return {
+    QStringList statements = {
         // AUTOINCREMENT: an ID is never handed out twice, not even after the row with the highest ID was
         // purged, so ID only rises. VisitorID is built from MAX(ID) + 1 and so stays unique among the
         // rows present; the unique index makes the database refuse a duplicate all the same.
@@ -127,6 +129,8 @@ QStringList SchemaStatements() {
                        "Company TEXT, Add1 TEXT, Add2 TEXT, City TEXT, State TEXT, Zip TEXT, Country TEXT, "
                        "Phone1 TEXT, Phone2 TEXT, Email TEXT, URL TEXT)"),
     };
+    // The indexes the library adds to older registers, made the same way in a new one.
+    return statements + Visit::AddedIndexStatements();
 }
 
 bool CreateDatabase(const QString& programFolder, QString* message) {

@@ -3,6 +3,7 @@
 #include "shell/FormParts.h"
 
 #include "desk/DeskSupport.h"
+#include "desk/ReturningVisitorOffer.h"
 #include "reports/ReportCommands.h"
 #include "shell/modGlobal.h"
 #include "shell/modMain.h"
@@ -172,6 +173,9 @@ void frmCheckInVisitor::buildControls() {
 
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
+
+    m_offer = new ReturningVisitorOffer(txtBox[3], txtBox[1], txtBox[0], this);
+    connect(m_offer, &ReturningVisitorOffer::picked, this, &frmCheckInVisitor::FillFromLastVisit);
 
     connect(cmdSave, &QPushButton::clicked, this, &frmCheckInVisitor::cmdSave_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmCheckInVisitor::cmdCancel_Click);
@@ -352,6 +356,7 @@ void frmCheckInVisitor::cmdSave_Click() {
 }
 
 void frmCheckInVisitor::ClearForm() {
+    m_offer->Dismiss();
     for (QLineEdit* box : txtBox)
         box->clear();
     datBox->setDate(tb::Clock::today());
@@ -359,6 +364,19 @@ void frmCheckInVisitor::ClearForm() {
     cboBox->setCurrentIndex(0);
     cboBox->setEditText(cboBox->itemText(0)); // a typed reason is replaced too
     txtBox[0]->setFocus(Qt::OtherFocusReason);
+}
+
+void frmCheckInVisitor::FillFromLastVisit(const QVariantMap& visit) {
+    // Box index and the column of the visit it shows.
+    static const std::pair<int, const char*> kFilled[] = {
+        {0, "Company"}, {1, "FName"},  {2, "MName"},         {3, "LName"}, {4, "Add1"},
+        {5, "Add2"},    {6, "City"},   {7, "State"},         {8, "Zip"},   {9, "Country"},
+        {10, "Phone1"}, {11, "Email"}, {kMilesBox, "Miles"},
+    };
+    for (const auto& [box, column] : kFilled)
+        txtBox[box]->setText(visit.value(QString::fromLatin1(column)).toString());
+    cboBox->setFocus(Qt::OtherFocusReason);
+    cboBox->lineEdit()->selectAll();
 }
 
 void frmCheckInVisitor::cmdCancel_Click() {

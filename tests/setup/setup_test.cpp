@@ -141,15 +141,17 @@ TEST(SchemaStatements, CheckedOutDefaultsToNo) {
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->field("CheckedOut").toString(), "NO");
     EXPECT_TRUE(rs->field("CheckOutDate").isNull());
-    EXPECT_EQ(ProgramFolderSetup::SchemaStatements().size(), 5);
+    EXPECT_EQ(ProgramFolderSetup::SchemaStatements().size(), 6);
     // The visit table carries only the narrow indexes: each one is paid for on every check-in and purge.
+    // The returning-visitor index holds the three names a person is told apart by, no more.
     auto names = c->Execute("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'tblVisitor' "
                             "AND sql IS NOT NULL ORDER BY name");
     ASSERT_TRUE(names);
     QStringList indexes;
     for (; !names->Eof(); names->MoveNext())
         indexes << names->field(0).toString();
-    EXPECT_EQ(indexes, QStringList({"idxVisitorCheckedOut", "idxVisitorPresent", "idxVisitorVisitorID"}));
+    EXPECT_EQ(indexes, QStringList({"idxVisitorCheckedOut", "idxVisitorPresent", "idxVisitorReturning",
+                                    "idxVisitorVisitorID"}));
 }
 
 class LayDownTest : public ::testing::Test {
