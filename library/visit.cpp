@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -612,40 +613,94 @@ QString rangeEnd(const QString& prefix) {
 
 } // namespace
 
+namespace {
+
+// The newest visits looked at first. A beginning shared by many people finds the newest of them among
+// these at once; one that is rare among them is rare in the index too, where the search goes on.
+constexpr qint64 kRecentVisits = 4000;
+
+// The persons of the returning-visitor offer, newest first: their last visit's ID, at most `limit`.
+class PersonCollector {
+public:
+    PersonCollector(const QString& last, const QString& first, const QString& company, int limit)
+        : m_last(last), m_first(first), m_company(company), m_limit(limit) {}
+
+    // One visit (or one person's last visit); false once the offer is full.
+    bool add(const QVariant& id, const QString& last, const QString& first, const QString& company) {
+        // The last name as stored begins with the typed letters, compared as stored (the index's own
+        // order); first and company names are stored as typed, so their case is ignored, with the full
+        // Unicode case rules.
+        if (!last.startsWith(m_last) || !first.startsWith(m_first, Qt::CaseInsensitive) ||
+            !company.startsWith(m_company, Qt::CaseInsensitive))
+            return !full();
+        const QString person = last + QChar(0) + first + QChar(0) + company;
+        if (!m_seen.contains(person)) {
+            m_seen.insert(person);
+            m_ids << id;
+        }
+        return !full();
+    }
+    bool full() const { return m_ids.size() >= m_limit; }
+    const QVariantList& ids() const { return m_ids; }
+    void clear() {
+        m_ids.clear();
+        m_seen.clear();
+    }
+
+private:
+    QString m_last, m_first, m_company;
+    int m_limit;
+    QVariantList m_ids;
+    QSet<QString> m_seen;
+};
+
+} // namespace
+
 std::unique_ptr<tb::Recordset> Visit::LoadReturningVisitors(const QString& lastName, const QString& firstName,
                                                             const QString& company, int limit) {
     const QString last = lastName.toUpper();
     if (!d->con || last.isEmpty() || limit <= 0)
         return nullptr;
     tb::Connection& con = *d->con;
-    // First and company names are stored as typed, so their case is compared here, with the full Unicode
-    // case rules; without them the engine may stop at the first `limit` persons.
-    const bool narrowed = !firstName.isEmpty() || !company.isEmpty();
-    QString groups =
-        QStringLiteral("SELECT MAX(ID) AS LastID, FName, Company FROM tblVisitor WHERE LName >= ? AND "
-                       "LName < ? GROUP BY LName, FName, Company ORDER BY LastID DESC");
-    QVariantList params{last, rangeEnd(last)};
-    if (!narrowed) {
-        groups += QStringLiteral(" LIMIT ?");
-        params << limit;
-    }
+    PersonCollector persons(last, firstName, company, limit);
     std::unique_ptr<tb::Recordset> rs;
     if (con.Open() && con.BeginTrans()) {
-        const std::unique_ptr<tb::Recordset> persons = con.Execute(groups, params);
-        if (persons) {
-            QVariantList ids;
-            for (int row = 0; row < persons->RecordCount() && ids.size() < limit; ++row) {
-                if (!persons->text(row, 1).startsWith(firstName, Qt::CaseInsensitive) ||
-                    !persons->text(row, 2).startsWith(company, Qt::CaseInsensitive))
-                    continue;
-                ids << persons->value(row, 0);
+        bool readable = false;
+        // The newest visits, newest first: the first persons met are the ones whose last visits are newest.
+        const std::unique_ptr<tb::Recordset> recent =
+            con.Execute(QStringLiteral("SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID > "
+                                       "(SELECT COALESCE(MAX(ID), 0) FROM tblVisitor) - ? ORDER BY ID DESC;"),
+                        {kRecentVisits});
+        if (recent) {
+            readable = true;
+            for (int row = 0; row < recent->RecordCount(); ++row) {
+                if (!persons.add(recent->value(row, 0), recent->text(row, 1), recent->text(row, 2),
+                                 recent->text(row, 3)))
+                    break;
             }
-            QString sql = QStringLiteral("SELECT * FROM tblVisitor WHERE ID IN (");
+        }
+        if (readable && !persons.full()) {
+            // Too few among them: every person with that beginning, through the index alone, each with
+            // the ID of the last visit, newest first.
+            persons.clear();
+            const std::unique_ptr<tb::Recordset> all =
+                con.Execute(QStringLiteral("SELECT MAX(ID) AS LastID, LName, FName, Company FROM tblVisitor "
+                                           "WHERE LName >= ? AND LName < ? GROUP BY LName, FName, Company "
+                                           "ORDER BY LastID DESC;"),
+                            {last, rangeEnd(last)});
+            readable = all != nullptr;
+            for (int row = 0; all && row < all->RecordCount(); ++row) {
+                if (!persons.add(all->value(row, 0), all->text(row, 1), all->text(row, 2), all->text(row, 3)))
+                    break;
+            }
+        }
+        if (readable) {
+            const QVariantList& ids = persons.ids();
+            QString sql = QStringLiteral("SELECT * FROM tblVisitor WHERE ID IN (NULL");
             for (qsizetype i = 0; i < ids.size(); ++i)
-                sql += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+                sql += QStringLiteral(",?");
             sql += QStringLiteral(") ORDER BY ID DESC;");
-            rs = ids.isEmpty() ? con.Execute(QStringLiteral("SELECT * FROM tblVisitor WHERE 0 = 1;"))
-                               : con.Execute(sql, ids);
+            rs = con.Execute(sql, ids);
         }
         con.CommitTrans();
     }

@@ -71,6 +71,39 @@ TEST_F(ReturningVisitorsTest, OneLinePerPersonWithTheLastVisitNewestFirst) {
     EXPECT_EQ(prompt.count(), 0);
 }
 
+TEST_F(ReturningVisitorsTest, PersonsLongAgoAndRecentlyComeInTheOrderOfTheirLastVisits) {
+    visit({"MARSH", "Bo", "", "Ely"});
+    visit({"MARTIN", "Anne", "Harbour", "Kingston"});
+    visit({"MASON", "Cy", "", "York"});
+    {
+        // Thousands of visits of other people since.
+        RawDb db(folder.path());
+        ASSERT_GT(
+            db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                                   "i < 6000) INSERT INTO tblVisitor (VisitorID, LName, FName, Company) "
+                                   "SELECT 'W-' || i, 'ZED' || i, 'Zoe', '' FROM n")),
+            0);
+        m_visits += 6000;
+    }
+    visit({"MARTIN", "Anne", "Harbour", "Leeds"}); // back again: the newest person now
+    visit({"MAYER", "Di", "", "Bonn"});
+
+    auto people = [&](const QString& typed, int limit) {
+        QStringList out;
+        for (const QString& line : offer(typed, {}, {}, limit))
+            out << line.section(QLatin1Char('|'), 0, 0) + QLatin1Char(' ') +
+                       line.section(QLatin1Char('|'), 3, 3);
+        return out;
+    };
+    EXPECT_EQ(people(QStringLiteral("MA"), 2), QStringList({"MAYER Bonn", "MARTIN Leeds"}));
+    EXPECT_EQ(people(QStringLiteral("MA"), 3), QStringList({"MAYER Bonn", "MARTIN Leeds", "MASON York"}));
+    EXPECT_EQ(people(QStringLiteral("MA"), 10),
+              QStringList({"MAYER Bonn", "MARTIN Leeds", "MASON York", "MARSH Ely"}));
+    EXPECT_EQ(people(QStringLiteral("MARS"), 10), QStringList({"MARSH Ely"}));
+    EXPECT_EQ(offer(QStringLiteral("ZED59"), QStringLiteral("zo")).size(), 10);
+    EXPECT_EQ(prompt.count(), 0);
+}
+
 TEST_F(ReturningVisitorsTest, TypedLettersAreTextNeverAPattern) {
     const QStringList lastNames = {"O'BRIEN",
                                    "OXBRIEN",
