@@ -62,6 +62,13 @@ constexpr Field kFields[] = {
 
 constexpr int kTextBoxes = 15;
 constexpr int kMilesBox = 12;
+// The reason is free text; the box shows this many characters of it.
+constexpr int kReasonLength = 35;
+
+// The width of a box that shows `characters` average characters of its font, frame included.
+int WidthFor(QWidget* box, int characters) {
+    return box->fontMetrics().averageCharWidth() * characters + 16;
+}
 
 using FormParts::NowToTheSecond;
 
@@ -92,15 +99,7 @@ void frmCheckInVisitor::buildControls() {
     outer->addWidget(lblHeader);
     outer->addWidget(FormParts::MakeBanner(this, QStringLiteral("Check  In  New  Visitor"), 1.3));
 
-    auto* legend = new QHBoxLayout;
-    auto* star = new QLabel(QStringLiteral(" * "), this);
-    star->setObjectName(QStringLiteral("lblLegendMark"));
-    auto* required = new QLabel(QStringLiteral(" Required"), this);
-    required->setObjectName(QStringLiteral("lblLegendText"));
-    legend->addStretch();
-    legend->addWidget(star);
-    legend->addWidget(required);
-    outer->addLayout(legend);
+    FormParts::AddRequiredLegend(this, outer);
 
     for (int i = 0; i < kTextBoxes; ++i) {
         auto* box = new QLineEdit(this);
@@ -131,14 +130,14 @@ void frmCheckInVisitor::buildControls() {
         if (field.box >= 0) {
             QLineEdit* box = txtBox[field.box];
             box->setMaxLength(field.maxLength);
-            box->setMinimumWidth(field.maxLength >= 45 ? 360 : 260);
-            if (field.box == kMilesBox) {
+            // Each box as wide as what it may hold, so the clerk sees the whole entry.
+            box->setFixedWidth(WidthFor(box, field.maxLength));
+            if (field.box == kMilesBox)
                 box->setAlignment(Qt::AlignCenter);
-                box->setMinimumWidth(0);
-                box->setMaximumWidth(90);
-            }
             control = box;
         } else if (field.box == -1) {
+            // A typed reason is shown whole, not just its tail.
+            cboBox->setFixedWidth(WidthFor(cboBox, kReasonLength) + 24);
             control = cboBox;
         } else if (field.box == -2) {
             control = timBox;
@@ -148,11 +147,13 @@ void frmCheckInVisitor::buildControls() {
         auto* label = new QLabel(QString::fromLatin1(field.caption), this);
         label->setObjectName(QStringLiteral("lblField%1").arg(row));
         label->setBuddy(control);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(control, row, 1, Qt::AlignLeft);
+        grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(control, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
         order.push_back(control);
         ++row;
     }
+    // Labels beside their boxes: what width the header needs beyond them stays at the right.
+    grid->setColumnStretch(2, 1);
     outer->addLayout(grid);
 
     cmdSave = new QPushButton(QStringLiteral("&Save"), this);
@@ -180,6 +181,7 @@ void frmCheckInVisitor::buildControls() {
     connect(cmdSave, &QPushButton::clicked, this, &frmCheckInVisitor::cmdSave_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmCheckInVisitor::cmdCancel_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmCheckInVisitor::cmdExit_Click);
+    FormParts::FinishForm(this);
 }
 
 void frmCheckInVisitor::Form_Load() {

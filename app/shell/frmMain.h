@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/FormParts.h"
+
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -28,7 +30,7 @@ public:
     // The open child window showing a form of class T, or nullptr.
     template <class T> T* findChildWindow() const {
         for (QMdiSubWindow* window : mdiArea()->subWindowList())
-            if (auto* form = qobject_cast<T*>(window->widget()))
+            if (auto* form = qobject_cast<T*>(FormParts::FormIn(window)))
                 return form;
         return nullptr;
     }
@@ -54,6 +56,8 @@ public:
     void mnuVertical_Click();
     void mnuHorizontal_Click();
     void TileChildWindows(Qt::Orientation along); // side by side or one above the other
+    // Fixed working windows squeezed by tiling get their own size back (before a cascade).
+    void RestoreNaturalSizes();
     void mnuArrangeIcons_Click();
 
 protected:

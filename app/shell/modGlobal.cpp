@@ -1,5 +1,6 @@
 #include "shell/modGlobal.h"
 
+#include "shell/FormParts.h"
 #include "shell/SingleInstance.h"
 #include "shell/frmMain.h"
 #include "shell/modMain.h"
@@ -119,6 +120,8 @@ void SetCloseApplicationHandler(std::function<void()> handler) {
 }
 
 void CascadeChildWindows() {
+    if (frmMain* main = frmMain::instance())
+        main->RestoreNaturalSizes();
     if (QMdiArea* area = findMdiArea())
         area->cascadeSubWindows();
 }
@@ -126,7 +129,7 @@ void CascadeChildWindows() {
 void CloseForm(QWidget* form) {
     if (!form)
         return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+    if (auto* sub = FormParts::ChildWindowOf(form)) {
         sub->close();
         return;
     }
