@@ -7,9 +7,9 @@
 #include "data_visits.h"
 #include "visit.h"
 
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
 #include "desk/frmCheckInVisitor.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
 
 #include "core/ProgramFolder.h"
 
@@ -234,14 +234,64 @@ void BM_OfferOnKeystroke(benchmark::State& state) {
     state.counters["peak_growth_MiB"] = double(peakKb) / 1024.0;
 }
 
+// The check-in save on the same register, from the click on Save to the success question: with the
+// returning-visitor index (arg 1) and without it (arg 0), to show what the index costs each check-in.
+void BM_CheckInSave(benchmark::State& state) {
+    Register& reg = TheRegister();
+    if (!reg.ok) {
+        state.SkipWithError("register not built");
+        return;
+    }
+    if (state.range(0) == 0) {
+        tb::Connection con(connectionString(reg.folder));
+        if (!con.Open() ||
+            con.ExecuteNonQuery(QStringLiteral("DROP INDEX IF EXISTS idxVisitorReturning;")) < 0) {
+            state.SkipWithError("index not dropped");
+            return;
+        }
+    }
+    ScriptedPrompt prompt;
+    QElapsedTimer clock;
+    double seconds = 0;
+    prompt.onAsk([&](const tb::PromptRequest& request) {
+        if (request.title == QStringLiteral("Record Saved Successfully"))
+            seconds = double(clock.nsecsElapsed()) / 1e9;
+    });
+    frmCheckInVisitor form;
+    form.show();
+    auto box = [&](int i) { return form.findChild<QLineEdit*>(QStringLiteral("txtBox%1").arg(i)); };
+    QWidget* save = form.findChild<QWidget*>(QStringLiteral("cmdSave"));
+    for (auto _ : state) {
+        box(1)->setText(QStringLiteral("Pat"));
+        box(3)->setText(QStringLiteral("o'brien"));
+        box(6)->setText(QStringLiteral("Springfield"));
+        box(7)->setText(QStringLiteral("il"));
+        box(13)->setText(QStringLiteral("Accounts"));
+        prompt.answer(tb::PromptAnswer::Yes); // another visitor: the form stays
+        prompt.answer(tb::PromptAnswer::No);  // no profile
+        seconds = -1;
+        clock.start();
+        QTest::mouseClick(save, Qt::LeftButton);
+        if (seconds < 0) {
+            state.SkipWithError("no success question");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_OfferOnKeystroke)
     ->Arg(2)
+    ->Arg(3)
     ->Arg(4)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// After the offer: its variant without the index leaves the register without it.
+BENCHMARK(BM_CheckInSave)->Arg(1)->Arg(0)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -1,6 +1,6 @@
 #include "desk/ReturningVisitorOffer.h"
 
-#include "shell/modMain.h"
+#include "common/ProgramGlobals.h"
 
 #include "core/Formats.h"
 

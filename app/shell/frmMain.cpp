@@ -1,15 +1,15 @@
 #include "shell/frmMain.h"
 
-#include "shell/FormParts.h"
+#include "common/FormParts.h"
 
-#include "shell/AppInfo.h"
+#include "common/AppInfo.h"
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
+#include "common/ProgramIcon.h"
 #include "shell/ChildWindows.h"
 #include "shell/MdiClientArea.h"
 #include "shell/MenuShortcutFilter.h"
-#include "shell/ProgramIcon.h"
 #include "shell/frmAbout.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
 
 #include "core/ProgramFolder.h"
 #include "core/Prompt.h"
@@ -206,9 +206,6 @@ void frmMain::refreshWindowList() {
 
 namespace {
 
-// The size a fixed working window is shown at when nothing squeezes it.
-const char* const kNaturalSize = "naturalSize";
-
 // Keeps the child window's caption and icon those of the form inside its scroll area.
 class CaptionFollower : public QObject {
 public:
@@ -254,7 +251,7 @@ QMdiSubWindow* frmMain::addChildWindow(QWidget* form) {
         // The frame holds the form's own size whatever a drag of its border or corner offers.
         const QMargins frame = window->contentsMargins();
         const QSize natural = form->size().grownBy(frame);
-        window->setProperty(kNaturalSize, natural);
+        window->setProperty(FormParts::kNaturalSize, natural);
         window->setFixedSize(natural);
     }
     window->setWindowIcon(form->windowIcon().isNull() ? windowIcon() : form->windowIcon());
@@ -336,13 +333,6 @@ void frmMain::mnuCascade_Click() {
     CascadeChildWindows();
 }
 
-void frmMain::RestoreNaturalSizes() {
-    for (QMdiSubWindow* window : m_area->subWindowList()) {
-        const QSize natural = window->property(kNaturalSize).toSize();
-        if (natural.isValid() && !window->isMinimized())
-            window->setFixedSize(natural);
-    }
-}
 
 void frmMain::mnuVertical_Click() {
     TileChildWindows(Qt::Horizontal); // side by side: one column per window, each the full height
@@ -371,7 +361,7 @@ void frmMain::TileChildWindows(Qt::Orientation along) {
             columns ? QRect(i * step, 0, size, area.height()) : QRect(0, i * step, area.width(), size);
         // A fixed working window takes its tile, never more than its own size, and holds it; what no
         // longer fits scrolls.
-        const QSize natural = shown[i]->property(kNaturalSize).toSize();
+        const QSize natural = shown[i]->property(FormParts::kNaturalSize).toSize();
         if (natural.isValid()) {
             tile.setSize(tile.size().boundedTo(natural));
             shown[i]->setFixedSize(tile.size());

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "shell/FormParts.h"
+#include "common/FormParts.h"
+#include "common/MainWindowLink.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -13,7 +14,7 @@ class QMenu;
 // The program's main window: the multiple-document parent of the working windows, with the menu bar
 // that reaches every function of the register. Loaded hidden by the start-up, shown after the splash;
 // there is one at a time.
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow, public MainWindowLink {
     Q_OBJECT
 public:
     explicit frmMain(QWidget* parent = nullptr);
@@ -22,10 +23,10 @@ public:
     // The main window while it exists, else nullptr.
     static frmMain* instance();
 
-    QMdiArea* mdiArea() const;
+    QMdiArea* mdiArea() const override;
 
     // The caption again from the program title, the version and strCompany (after a profile update).
-    void SetCaption();
+    void SetCaption() override;
 
     // The open child window showing a form of class T, or nullptr.
     template <class T> T* findChildWindow() const {
@@ -56,8 +57,6 @@ public:
     void mnuVertical_Click();
     void mnuHorizontal_Click();
     void TileChildWindows(Qt::Orientation along); // side by side or one above the other
-    // Fixed working windows squeezed by tiling get their own size back (before a cascade).
-    void RestoreNaturalSizes();
     void mnuArrangeIcons_Click();
 
 protected:

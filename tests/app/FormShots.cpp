@@ -5,7 +5,7 @@
 #include "ScriptedPrompt.h"
 #include "TempProgramFolder.h"
 
-#include "desk/VisitorPickList.h"
+#include "common/VisitorPickList.h"
 #include "desk/frmCheckInVisitor.h"
 #include "desk/frmCheckOutVisitor.h"
 #include "maintenance/frmDeleteVisitors.h"
@@ -13,8 +13,8 @@
 #include "profile/frmUpdateConfig.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
 
 #include "widgets/HelpWindow.h"
 

@@ -1,7 +1,7 @@
 #include "DeskTestSupport.h"
 
 #include "desk/frmCheckInVisitor.h"
-#include "shell/modMain.h"
+#include "common/ProgramGlobals.h"
 
 #include "core/Formats.h"
 

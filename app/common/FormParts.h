@@ -7,6 +7,7 @@
 class QBoxLayout;
 class QGridLayout;
 class QLabel;
+class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
 
@@ -50,6 +51,11 @@ QMdiSubWindow* ChildWindowOf(QWidget* form);
 QWidget* FormIn(QMdiSubWindow* window);
 // The scroll area's object name.
 inline const QString kChildScrollName = QStringLiteral("scrChildWindow");
+// The property of a fixed working window's child window that holds the size it is shown at when
+// nothing squeezes it.
+inline constexpr char kNaturalSize[] = "naturalSize";
+// Fixed working windows squeezed by tiling get their own size back (before a cascade).
+void RestoreNaturalSizes(QMdiArea* area);
 
 // What every form gets once its controls are built: Enter on a focused command button presses it, as
 // Space does; and every box, picker and list that a label names (its buddy) carries that label, without

@@ -1,4 +1,4 @@
-#include "shell/FormParts.h"
+#include "common/FormParts.h"
 
 #include "core/Clock.h"
 #include "widgets/ElidedLabel.h"
@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QPushButton>
@@ -95,6 +96,14 @@ QWidget* FormIn(QMdiSubWindow* window) {
     if (auto* scroll = qobject_cast<QScrollArea*>(shown); scroll && scroll->objectName() == kChildScrollName)
         return scroll->widget();
     return shown;
+}
+
+void RestoreNaturalSizes(QMdiArea* area) {
+    for (QMdiSubWindow* window : area->subWindowList()) {
+        const QSize natural = window->property(kNaturalSize).toSize();
+        if (natural.isValid() && !window->isMinimized())
+            window->setFixedSize(natural);
+    }
 }
 
 void FixChildWindowFrame(QWidget* form) {
