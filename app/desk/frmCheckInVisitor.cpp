@@ -375,8 +375,11 @@ void frmCheckInVisitor::FillFromLastVisit(const QVariantMap& visit) {
         {5, "Add2"},    {6, "City"},   {7, "State"},         {8, "Zip"},   {9, "Country"},
         {10, "Phone1"}, {11, "Email"}, {kMilesBox, "Miles"},
     };
-    for (const auto& [box, column] : kFilled)
+    for (const auto& [box, column] : kFilled) {
         txtBox[box]->setText(visit.value(QString::fromLatin1(column)).toString());
+        // The beginning of a long entry shows, as it does when typed into an empty box and left.
+        txtBox[box]->setCursorPosition(0);
+    }
     cboBox->setFocus(Qt::OtherFocusReason);
     cboBox->lineEdit()->selectAll();
 }
