@@ -599,10 +599,11 @@ int Visit::PurgeCheckedOutBefore(const QDate& before) {
 
 namespace {
 
-// The returning-visitor offer walks this index over the range of a typed last name and groups it by
-// person without reading the table; only the few rows it shows are read from the table.
+// The returning-visitor offer finds the visits of a typed last-name beginning through this index. Only the
+// last name: each index is rebuilt by a large dated purge, and a wider key (first name, company) cost that
+// purge 2 s more on a million visits.
 const QString kReturningIndex =
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idxVisitorReturning ON tblVisitor (LName, FName, Company)");
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idxVisitorReturning ON tblVisitor (LName)");
 
 // The code point above every other: a last name beginning with the prefix sorts below the prefix
 // followed by it, byte by byte in UTF-8 as in UTF-16.
@@ -618,6 +619,8 @@ namespace {
 // The newest visits looked at first. A beginning shared by many people finds the newest of them among
 // these at once; one that is rare among them is rare in the index too, where the search goes on.
 constexpr qint64 kRecentVisits = 4000;
+// The first batch of visits read through the index when the newest visits were not enough.
+constexpr qint64 kFirstBatch = 256;
 
 // The persons of the returning-visitor offer, newest first: their last visit's ID, at most `limit`.
 class PersonCollector {
@@ -680,17 +683,26 @@ std::unique_ptr<tb::Recordset> Visit::LoadReturningVisitors(const QString& lastN
             }
         }
         if (readable && !persons.full()) {
-            // Too few among them: every person with that beginning, through the index alone, each with
-            // the ID of the last visit, newest first.
+            // Too few among them: the visits with that beginning, newest first, in growing batches found
+            // through the last-name index (only their IDs are sorted; only each batch's rows are read),
+            // until the offer is full or no visit is left.
             persons.clear();
-            const std::unique_ptr<tb::Recordset> all =
-                con.Execute(QStringLiteral("SELECT MAX(ID) AS LastID, LName, FName, Company FROM tblVisitor "
-                                           "WHERE LName >= ? AND LName < ? GROUP BY LName, FName, Company "
-                                           "ORDER BY LastID DESC;"),
-                            {last, rangeEnd(last)});
-            readable = all != nullptr;
-            for (int row = 0; all && row < all->RecordCount(); ++row) {
-                if (!persons.add(all->value(row, 0), all->text(row, 1), all->text(row, 2), all->text(row, 3)))
+            QVariant below = std::numeric_limits<qint64>::max();
+            for (qint64 batch = kFirstBatch; readable && !persons.full(); batch *= 4) {
+                // "+ID" keeps the engine from walking the whole table in ID order instead of the index.
+                const std::unique_ptr<tb::Recordset> rows = con.Execute(
+                    QStringLiteral(
+                        "SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID IN (SELECT ID FROM "
+                        "tblVisitor WHERE LName >= ? AND LName < ? AND +ID < ? ORDER BY +ID DESC "
+                        "LIMIT ?) ORDER BY ID DESC;"),
+                    {last, rangeEnd(last), below, batch});
+                readable = rows != nullptr;
+                for (int row = 0; rows && row < rows->RecordCount(); ++row) {
+                    below = rows->value(row, 0);
+                    if (!persons.add(below, rows->text(row, 1), rows->text(row, 2), rows->text(row, 3)))
+                        break;
+                }
+                if (!rows || rows->RecordCount() < batch)
                     break;
             }
         }

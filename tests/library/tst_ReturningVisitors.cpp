@@ -170,10 +170,12 @@ TEST_F(ReturningVisitorsTest, AnOlderRegisterGetsTheIndexAndTheOfferUsesIt) {
     EXPECT_TRUE(v.AddMissingIndexes());
     EXPECT_TRUE(v.AddMissingIndexes()); // a second time changes nothing
     RawDb db(folder.path());
+    // The visits of a beginning are found through the index, their IDs sorted, not the table walked.
     const auto plan = db.query(
-        QStringLiteral("EXPLAIN QUERY PLAN SELECT MAX(ID) AS LastID, FName, Company FROM tblVisitor WHERE "
-                       "LName >= ? AND LName < ? GROUP BY LName, FName, Company ORDER BY LastID DESC"),
-        {QStringLiteral("SM"), QStringLiteral("SN")});
+        QStringLiteral(
+            "EXPLAIN QUERY PLAN SELECT ID FROM tblVisitor WHERE LName >= ? AND LName < ? AND +ID < ? "
+            "ORDER BY +ID DESC LIMIT ?"),
+        {QStringLiteral("SM"), QStringLiteral("SN"), 1000000, 256});
     ASSERT_TRUE(plan);
     EXPECT_TRUE(plan->text(0, 3).contains(QStringLiteral("COVERING INDEX idxVisitorReturning")))
         << plan->text(0, 3).toStdString();
