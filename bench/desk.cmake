@@ -4,3 +4,8 @@
 tb_add_bench(NAME desk_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/desk_list.cpp ${CMAKE_CURRENT_LIST_DIR}/data_visits.h
     LIBS tbdesk tbshell visitor tbdata tbsetup PkgConfig::SQLCIPHER Qt6::Widgets)
+
+# The returning-visitor offer of the check-in form on a million visits of 200,000 people.
+tb_add_bench(NAME desk_returning_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/desk_returning.cpp ${CMAKE_CURRENT_LIST_DIR}/data_visits.h
+    LIBS tbdesk tbshell visitor tbdata tbsetup PkgConfig::SQLCIPHER Qt6::Widgets Qt6::Test)

@@ -152,6 +152,16 @@ void BM_PurgeCheckedOutBefore(benchmark::State& state) {
             state.SkipWithError("copy failed");
             return;
         }
+        if (state.range(0) == 0) {
+            // As the register was before the returning-visitor index: what that index costs the purge.
+            tb::Connection con(QStringLiteral("Data Source=%1;Database Password=%2;")
+                                   .arg(reg.folder.databaseFile(),
+                                        tb::InstallSettings::databasePassword(reg.folder.path())));
+            if (!con.Open() || con.ExecuteNonQuery(QStringLiteral("DROP INDEX idxVisitorReturning;")) < 0) {
+                state.SkipWithError("index not dropped");
+                return;
+            }
+        }
         Visit visit;
         baseKb = statusKb("VmRSS:");
         resetPeak();
@@ -260,7 +270,8 @@ void BM_PurgeFormClick(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CountCheckedOutBefore)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PurgeCheckedOutBefore)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Arg 1: the register as the setup tool makes it; arg 0: without the returning-visitor index.
+BENCHMARK(BM_PurgeCheckedOutBefore)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PurgeFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PurgeFormClick)->Unit(benchmark::kMillisecond)->Iterations(1);
 

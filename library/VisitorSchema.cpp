@@ -1,11 +1,13 @@
 #include "VisitorSchema.h"
 
+#include "visit.h"
+
 #include "data/Connection.h"
 
 namespace VisitorSchema {
 
 QStringList Statements() {
-    return {
+    const QStringList tables = {
         // AUTOINCREMENT: an ID is never handed out twice, not even after the row with the highest ID was
         // purged, so ID only rises. VisitorID is built from MAX(ID) + 1 and so stays unique among the
         // rows present; the unique index makes the database refuse a duplicate all the same.
@@ -36,6 +38,8 @@ QStringList Statements() {
                        "Company TEXT, Add1 TEXT, Add2 TEXT, City TEXT, State TEXT, Zip TEXT, Country TEXT, "
                        "Phone1 TEXT, Phone2 TEXT, Email TEXT, URL TEXT)"),
     };
+    // The indexes the library adds to older registers, made the same way in a new one.
+    return tables + Visit::AddedIndexStatements();
 }
 
 bool Create(const QString& file, const QString& password, QString* reason) {

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -709,4 +710,147 @@ int Visit::PurgeCheckedOutBefore(const QDate& before) {
     }
     d->report(QStringLiteral("PurgeCheckedOutBefore"), kInLibrary, error);
     return -1;
+}
+
+namespace {
+
+// The returning-visitor offer finds the visits of a typed last-name beginning through this index. Only the
+// last name: each index is rebuilt by a large dated purge, and a wider key (first name, company) cost that
+// purge 2 s more on a million visits.
+const QString kReturningIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idxVisitorReturning ON tblVisitor (LName)");
+
+// The code point above every other: a last name beginning with the prefix sorts below the prefix
+// followed by it, byte by byte in UTF-8 as in UTF-16.
+QString rangeEnd(const QString& prefix) {
+    const char32_t highest = 0x10FFFF;
+    return prefix + QString::fromUcs4(&highest, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The newest visits looked at first. A beginning shared by many people finds the newest of them among
+// these at once; one that is rare among them is rare in the index too, where the search goes on.
+constexpr qint64 kRecentVisits = 4000;
+// The first batch of visits read through the index when the newest visits were not enough.
+constexpr qint64 kFirstBatch = 256;
+
+// The persons of the returning-visitor offer, newest first: their last visit's ID, at most `limit`.
+class PersonCollector {
+public:
+    PersonCollector(const QString& last, const QString& first, const QString& company, int limit)
+        : m_last(last), m_first(first), m_company(company), m_limit(limit) {}
+
+    // One visit (or one person's last visit); false once the offer is full.
+    bool add(const QVariant& id, const QString& last, const QString& first, const QString& company) {
+        // The last name as stored begins with the typed letters, compared as stored (the index's own
+        // order); first and company names are stored as typed, so their case is ignored, with the full
+        // Unicode case rules.
+        if (!last.startsWith(m_last) || !first.startsWith(m_first, Qt::CaseInsensitive) ||
+            !company.startsWith(m_company, Qt::CaseInsensitive))
+            return !full();
+        const QString person = last + QChar(0) + first + QChar(0) + company;
+        if (!m_seen.contains(person)) {
+            m_seen.insert(person);
+            m_ids << id;
+        }
+        return !full();
+    }
+    bool full() const { return m_ids.size() >= m_limit; }
+    const QVariantList& ids() const { return m_ids; }
+    void clear() {
+        m_ids.clear();
+        m_seen.clear();
+    }
+
+private:
+    QString m_last, m_first, m_company;
+    int m_limit;
+    QVariantList m_ids;
+    QSet<QString> m_seen;
+};
+
+} // namespace
+
+std::unique_ptr<tb::Recordset> Visit::LoadReturningVisitors(const QString& lastName, const QString& firstName,
+                                                            const QString& company, int limit) {
+    const QString last = lastName.toUpper();
+    if (!d->con || last.isEmpty() || limit <= 0)
+        return nullptr;
+    tb::Connection& con = *d->con;
+    PersonCollector persons(last, firstName, company, limit);
+    std::unique_ptr<tb::Recordset> rs;
+    if (con.Open() && con.BeginTrans()) {
+        bool readable = false;
+        // The newest visits, newest first: the first persons met are the ones whose last visits are newest.
+        const std::unique_ptr<tb::Recordset> recent =
+            con.Execute(QStringLiteral("SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID > "
+                                       "(SELECT COALESCE(MAX(ID), 0) FROM tblVisitor) - ? ORDER BY ID DESC;"),
+                        {kRecentVisits});
+        if (recent) {
+            readable = true;
+            for (int row = 0; row < recent->RecordCount(); ++row) {
+                if (!persons.add(recent->value(row, 0), recent->text(row, 1), recent->text(row, 2),
+                                 recent->text(row, 3)))
+                    break;
+            }
+        }
+        if (readable && !persons.full()) {
+            // Too few among them: the visits with that beginning, newest first, in growing batches found
+            // through the last-name index (only their IDs are sorted; only each batch's rows are read),
+            // until the offer is full or no visit is left.
+            persons.clear();
+            QVariant below = std::numeric_limits<qint64>::max();
+            for (qint64 batch = kFirstBatch; readable && !persons.full(); batch *= 4) {
+                // "+ID" keeps the engine from walking the whole table in ID order instead of the index.
+                const std::unique_ptr<tb::Recordset> rows = con.Execute(
+                    QStringLiteral(
+                        "SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID IN (SELECT ID FROM "
+                        "tblVisitor WHERE LName >= ? AND LName < ? AND +ID < ? ORDER BY +ID DESC "
+                        "LIMIT ?) ORDER BY ID DESC;"),
+                    {last, rangeEnd(last), below, batch});
+                readable = rows != nullptr;
+                for (int row = 0; rows && row < rows->RecordCount(); ++row) {
+                    below = rows->value(row, 0);
+                    if (!persons.add(below, rows->text(row, 1), rows->text(row, 2), rows->text(row, 3)))
+                        break;
+                }
+                if (!rows || rows->RecordCount() < batch)
+                    break;
+            }
+        }
+        if (readable) {
+            const QVariantList& ids = persons.ids();
+            QString sql = QStringLiteral("SELECT * FROM tblVisitor WHERE ID IN (NULL");
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                sql += QStringLiteral(",?");
+            sql += QStringLiteral(") ORDER BY ID DESC;");
+            rs = con.Execute(sql, ids);
+        }
+        con.CommitTrans();
+    }
+    d->unwind();
+    con.clearErrors();
+    return rs;
+}
+
+bool Visit::AddMissingIndexes() {
+    if (!d->con)
+        return false;
+    tb::Connection& con = *d->con;
+    bool done = con.Open() && con.BeginTrans();
+    for (const QString& statement : AddedIndexStatements()) {
+        if (done)
+            done = con.ExecuteNonQuery(statement) >= 0;
+    }
+    done = done && con.CommitTrans();
+    d->unwind();
+    con.clearErrors();
+    return done;
+}
+
+QStringList Visit::AddedIndexStatements() {
+    return {kReturningIndex};
 }

@@ -121,6 +121,21 @@ public:
     int CountCheckedOutBefore(const QDate& before);
     int PurgeCheckedOutBefore(const QDate& before);
 
+    // Returning visitors: the last visit of each distinct last name + first name + company whose last
+    // name begins with `lastName` (as the check-in stores it, in upper case) and, when given, whose first
+    // name and company begin with `firstName` and `company` (case ignored). Newest first, at most `limit`
+    // rows, every column of the visit. The typed texts are plain text, never a pattern. nullptr when the
+    // register cannot be read; like the other reads it shows nothing.
+    std::unique_ptr<tb::Recordset> LoadReturningVisitors(const QString& lastName, const QString& firstName,
+                                                         const QString& company, int limit);
+
+    // Adds to the register the indexes that a register made by an earlier setup lacks. Harmless when
+    // they are there; false (and nothing shown) when the register cannot be written.
+    bool AddMissingIndexes();
+
+    // The statements that make those indexes, for the setup tool's new registers.
+    static QStringList AddedIndexStatements();
+
     // What state the installation's setting and register are in, so the start-up can say what is wrong
     // before anything else: reads the setting, opens the register (rewriting a file of the older key form
     // once) and has every page checked. Shows nothing and writes no log; safe on any thread.

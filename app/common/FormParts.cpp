@@ -3,14 +3,20 @@
 #include "common/ProgramIcon.h"
 
 #include "core/Clock.h"
+#include "widgets/ElidedLabel.h"
 
 #include <QEvent>
 #include <QFont>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 
 namespace FormParts {
 
@@ -28,7 +34,10 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text) {
 }
 
 QLabel* MakeHeaderLabel(QWidget* parent, const QString& name) {
-    QLabel* label = MakeLabel(parent, name, QString());
+    // A long company name must not widen a fixed window: it takes the width the form has and ends in "…".
+    auto* label = new tb::ElidedLabel(parent);
+    label->setObjectName(name);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 1.8);
     font.setBold(true);
@@ -47,16 +56,26 @@ QLabel* MakeBanner(QWidget* parent, const QString& text, qreal scale) {
     return label;
 }
 
+void AddRequiredLegend(QWidget* form, QBoxLayout* layout) {
+    auto* legend = new QHBoxLayout;
+    legend->addStretch();
+    legend->addWidget(MakeLabel(form, QStringLiteral("lblLegendMark"), kRequiredMark));
+    legend->addWidget(MakeLabel(form, QStringLiteral("lblLegendText"), QStringLiteral(" Required")));
+    layout->addLayout(legend);
+}
+
 QList<QLabel*> AddPickDetails(QWidget* parent, QGridLayout* grid, const QList<Heading>& headings) {
     QList<QLabel*> values;
     for (int i = 0; i < headings.size(); ++i) {
         const Heading& heading = headings.at(i);
         grid->addWidget(
             MakeLabel(parent, QString::fromLatin1(heading.name), QString::fromLatin1(heading.text)), 0, i);
-        QLabel* value = MakeLabel(parent, QStringLiteral("lblData%1").arg(i), QString());
+        // A long name must not widen a fixed window: the value keeps its width and ends in "…".
+        auto* value = new tb::ElidedLabel(parent);
+        value->setObjectName(QStringLiteral("lblData%1").arg(i));
         value->setFrameShape(QFrame::Panel);
         value->setFrameShadow(QFrame::Sunken);
-        value->setMinimumWidth(heading.minimumWidth);
+        value->setKeptWidth(heading.minimumWidth);
         value->setTextInteractionFlags(Qt::NoTextInteraction);
         grid->addWidget(value, 1, i);
         values.append(value);
@@ -98,13 +117,85 @@ void SetUpWorkingWindow(QWidget* form, const QString& caption) {
     FixChildWindowFrame(form);
 }
 
+QMdiSubWindow* ChildWindowOf(QWidget* form) {
+    for (QWidget* up = form ? form->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (auto* window = qobject_cast<QMdiSubWindow*>(up))
+            return window;
+        if (up->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+QWidget* FormIn(QMdiSubWindow* window) {
+    QWidget* shown = window ? window->widget() : nullptr;
+    if (auto* scroll = qobject_cast<QScrollArea*>(shown); scroll && scroll->objectName() == kChildScrollName)
+        return scroll->widget();
+    return shown;
+}
+
+void RestoreNaturalSizes(QMdiArea* area) {
+    for (QMdiSubWindow* window : area->subWindowList()) {
+        const QSize natural = window->property(kNaturalSize).toSize();
+        if (natural.isValid() && !window->isMinimized())
+            window->setFixedSize(natural);
+    }
+}
+
 void FixChildWindowFrame(QWidget* form) {
-    auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    auto* frame = ChildWindowOf(form);
     if (!frame || frame->isVisible())
         return;
     frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint);
+}
+
+namespace {
+
+// Enter and the keypad's Enter press a focused command button; without it only Space does, and a clerk
+// who moves through a form with Enter stops at its button.
+class EnterPressesButton : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat())
+            return false;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || !button->isEnabled() || !button->isVisible())
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+QString NameOfLabel(const QString& caption) {
+    QString name = caption.trimmed();
+    if (name.startsWith(QLatin1Char('*')))
+        name = name.mid(1).trimmed();
+    name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return name.simplified();
+}
+
+void FinishForm(QWidget* form) {
+    auto* enter = new EnterPressesButton(form);
+    for (QPushButton* button : form->findChildren<QPushButton*>())
+        button->installEventFilter(enter);
+    for (QLabel* label : form->findChildren<QLabel*>()) {
+        QWidget* named = label->buddy();
+        if (!named || !named->accessibleName().isEmpty())
+            continue;
+        named->setAccessibleName(NameOfLabel(label->text()));
+        if (label->text().trimmed().startsWith(QLatin1Char('*')))
+            named->setAccessibleDescription(QStringLiteral("Required"));
+    }
 }
 
 QTime NowToTheSecond() {

@@ -4,9 +4,12 @@
 #include <QString>
 #include <QTime>
 
+class QBoxLayout;
 class QGridLayout;
 class QLabel;
+class QMdiArea;
 class QPushButton;
+class QMdiSubWindow;
 class QWidget;
 
 // The pieces every working window is built from, made one way.
@@ -24,8 +27,13 @@ QLabel* MakeHeaderLabel(QWidget* parent, const QString& name);
 // The bold, centred title band under it ("Label1").
 QLabel* MakeBanner(QWidget* parent, const QString& text, qreal scale);
 
-// The read-only value labels lblData0.. of a pick, each under its heading, in one grid row pair. The
-// widths give each value's minimum width in pixels.
+// The legend of the required marks, " * " and " Required", at the right of its own row; a label that
+// begins with " * " marks a required entry.
+void AddRequiredLegend(QWidget* form, QBoxLayout* layout);
+inline const QString kRequiredMark = QStringLiteral(" * ");
+
+// The read-only value labels lblData0.. of a pick, each under its heading, in one grid row pair. Each
+// value keeps the width given in pixels, whatever it shows; a longer text ends in "…".
 struct Heading {
     const char* name;
     const char* text;
@@ -46,6 +54,28 @@ void SetUpWorkingWindow(QWidget* form, const QString& caption);
 // A fixed-size working window gets a child-window frame without maximise button and without resizing.
 // Nothing happens when the form has no child window yet, or once that window is shown.
 void FixChildWindowFrame(QWidget* form);
+
+// The child window a form is shown in (directly, or inside the scroll area that lets a fixed form be
+// shown smaller than itself), or nullptr.
+QMdiSubWindow* ChildWindowOf(QWidget* form);
+// The form a child window shows, looking through that scroll area; nullptr for an empty window.
+QWidget* FormIn(QMdiSubWindow* window);
+// The scroll area's object name.
+inline const QString kChildScrollName = QStringLiteral("scrChildWindow");
+// The property of a fixed working window's child window that holds the size it is shown at when
+// nothing squeezes it.
+inline constexpr char kNaturalSize[] = "naturalSize";
+// Fixed working windows squeezed by tiling get their own size back (before a cascade).
+void RestoreNaturalSizes(QMdiArea* area);
+
+// What every form gets once its controls are built: Enter on a focused command button presses it, as
+// Space does; and every box, picker and list that a label names (its buddy) carries that label, without
+// the required mark, as its accessible name, so a screen reader announces it. A required box says so in
+// its accessible description.
+void FinishForm(QWidget* form);
+
+// The label's text as a name: the " * " mark of a required entry, access-key marks and blanks gone.
+QString NameOfLabel(const QString& caption);
 
 // The current time of day from the shared clock, to whole seconds, as the time pickers hold it.
 QTime NowToTheSecond();

@@ -1,5 +1,6 @@
 #include "common/FormServices.h"
 
+#include "common/FormParts.h"
 #include "common/MainWindowLink.h"
 #include "common/ProgramGlobals.h"
 
@@ -130,14 +131,16 @@ void SetReleaseOnClose(std::function<void()> release) {
 }
 
 void CascadeChildWindows() {
-    if (QMdiArea* area = MainMdiArea())
+    if (QMdiArea* area = MainMdiArea()) {
+        FormParts::RestoreNaturalSizes(area);
         area->cascadeSubWindows();
+    }
 }
 
 void CloseForm(QWidget* form) {
     if (!form)
         return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+    if (auto* sub = FormParts::ChildWindowOf(form)) {
         sub->close();
         return;
     }

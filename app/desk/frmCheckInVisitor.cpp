@@ -7,6 +7,7 @@
 #include "common/ProfilePrinter.h"
 #include "common/ProgramGlobals.h"
 #include "desk/DeskSupport.h"
+#include "desk/ReturningVisitorOffer.h"
 
 #include "core/Clock.h"
 #include "core/ErrorNumbers.h"
@@ -63,6 +64,13 @@ constexpr Field kFields[] = {
 
 constexpr int kTextBoxes = 15;
 constexpr int kMilesBox = 12;
+// The reason is free text; the box shows this many characters of it.
+constexpr int kReasonLength = 35;
+
+// The width of a box that shows `characters` average characters of its font, frame included.
+int WidthFor(QWidget* box, int characters) {
+    return box->fontMetrics().averageCharWidth() * characters + 16;
+}
 
 using FormParts::NowToTheSecond;
 
@@ -93,15 +101,7 @@ void frmCheckInVisitor::buildControls() {
     outer->addWidget(lblHeader);
     outer->addWidget(FormParts::MakeBanner(this, QStringLiteral("Check  In  New  Visitor"), 1.3));
 
-    auto* legend = new QHBoxLayout;
-    auto* star = new QLabel(QStringLiteral(" * "), this);
-    star->setObjectName(QStringLiteral("lblLegendMark"));
-    auto* required = new QLabel(QStringLiteral(" Required"), this);
-    required->setObjectName(QStringLiteral("lblLegendText"));
-    legend->addStretch();
-    legend->addWidget(star);
-    legend->addWidget(required);
-    outer->addLayout(legend);
+    FormParts::AddRequiredLegend(this, outer);
 
     for (int i = 0; i < kTextBoxes; ++i) {
         auto* box = new QLineEdit(this);
@@ -132,14 +132,14 @@ void frmCheckInVisitor::buildControls() {
         if (field.box >= 0) {
             QLineEdit* box = txtBox[field.box];
             box->setMaxLength(field.maxLength);
-            box->setMinimumWidth(field.maxLength >= 45 ? 360 : 260);
-            if (field.box == kMilesBox) {
+            // Each box as wide as what it may hold, so the clerk sees the whole entry.
+            box->setFixedWidth(WidthFor(box, field.maxLength));
+            if (field.box == kMilesBox)
                 box->setAlignment(Qt::AlignCenter);
-                box->setMinimumWidth(0);
-                box->setMaximumWidth(90);
-            }
             control = box;
         } else if (field.box == -1) {
+            // A typed reason is shown whole, not just its tail.
+            cboBox->setFixedWidth(WidthFor(cboBox, kReasonLength) + 24);
             control = cboBox;
         } else if (field.box == -2) {
             control = timBox;
@@ -149,11 +149,13 @@ void frmCheckInVisitor::buildControls() {
         auto* label = new QLabel(QString::fromLatin1(field.caption), this);
         label->setObjectName(QStringLiteral("lblField%1").arg(row));
         label->setBuddy(control);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(control, row, 1, Qt::AlignLeft);
+        grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(control, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
         order.push_back(control);
         ++row;
     }
+    // Labels beside their boxes: what width the header needs beyond them stays at the right.
+    grid->setColumnStretch(2, 1);
     outer->addLayout(grid);
 
     cmdSave = new QPushButton(QStringLiteral("&Save"), this);
@@ -172,9 +174,13 @@ void frmCheckInVisitor::buildControls() {
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 
+    m_offer = new ReturningVisitorOffer(txtBox[3], txtBox[1], txtBox[0], this);
+    connect(m_offer, &ReturningVisitorOffer::picked, this, &frmCheckInVisitor::FillFromLastVisit);
+
     connect(cmdSave, &QPushButton::clicked, this, &frmCheckInVisitor::cmdSave_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmCheckInVisitor::cmdCancel_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmCheckInVisitor::cmdExit_Click);
+    FormParts::FinishForm(this);
 }
 
 void frmCheckInVisitor::Form_Load() {
@@ -334,6 +340,7 @@ void frmCheckInVisitor::cmdSave_Click() {
 }
 
 void frmCheckInVisitor::ClearForm() {
+    m_offer->Dismiss();
     for (QLineEdit* box : txtBox)
         box->clear();
     datBox->setDate(tb::Clock::today());
@@ -341,6 +348,22 @@ void frmCheckInVisitor::ClearForm() {
     cboBox->setCurrentIndex(0);
     cboBox->setEditText(cboBox->itemText(0)); // a typed reason is replaced too
     txtBox[0]->setFocus(Qt::OtherFocusReason);
+}
+
+void frmCheckInVisitor::FillFromLastVisit(const QVariantMap& visit) {
+    // Box index and the column of the visit it shows.
+    static const std::pair<int, const char*> kFilled[] = {
+        {0, "Company"}, {1, "FName"},  {2, "MName"},         {3, "LName"}, {4, "Add1"},
+        {5, "Add2"},    {6, "City"},   {7, "State"},         {8, "Zip"},   {9, "Country"},
+        {10, "Phone1"}, {11, "Email"}, {kMilesBox, "Miles"},
+    };
+    for (const auto& [box, column] : kFilled) {
+        txtBox[box]->setText(visit.value(QString::fromLatin1(column)).toString());
+        // The beginning of a long entry shows, as it does when typed into an empty box and left.
+        txtBox[box]->setCursorPosition(0);
+    }
+    cboBox->setFocus(Qt::OtherFocusReason);
+    cboBox->lineEdit()->selectAll();
 }
 
 void frmCheckInVisitor::cmdCancel_Click() {

@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimeEdit;
+class ReturningVisitorOffer;
 
 // The check-in window: the clerk enters a new visitor, and Save validates the entries, builds the
 // visit's texts, its miles, date and time in, and hands them to objVisit.CheckInNewVisitor, which makes
@@ -40,6 +41,9 @@ private:
     // Resets the entries for the next visitor; the save reuses it after a Yes.
     void ClearForm();
     void ShowInvalid(const QString& message, QWidget* focus);
+    // Fills the boxes of a returning visitor from the last visit picked in the offer; what belongs to
+    // this visit alone (reason, person visited, badge, time, date) is left as it is.
+    void FillFromLastVisit(const QVariantMap& visit);
 
     QList<QLineEdit*> txtBox;
     QComboBox* cboBox = nullptr;
@@ -49,6 +53,7 @@ private:
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdCancel = nullptr;
     QPushButton* cmdExit = nullptr;
+    ReturningVisitorOffer* m_offer = nullptr;
     bool m_shown = false;
     bool m_saving = false;
 };

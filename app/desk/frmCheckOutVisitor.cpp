@@ -81,9 +81,13 @@ void frmCheckOutVisitor::buildControls() {
     Desk::TabLeavesPicker(datBox);
     Desk::TabLeavesPicker(timBox);
     auto* pickers = new QGridLayout;
-    pickers->addWidget(MakeLabel(this, QStringLiteral("Label13"), QStringLiteral("Date Out")), 0, 0);
+    QLabel* dateOut = MakeLabel(this, QStringLiteral("Label13"), QStringLiteral("Date Out"));
+    dateOut->setBuddy(datBox);
+    pickers->addWidget(dateOut, 0, 0);
     pickers->addWidget(datBox, 1, 0);
-    pickers->addWidget(MakeLabel(this, QStringLiteral("Label12"), QStringLiteral("Time Out")), 0, 1);
+    QLabel* timeOut = MakeLabel(this, QStringLiteral("Label12"), QStringLiteral("Time Out"));
+    timeOut->setBuddy(timBox);
+    pickers->addWidget(timeOut, 0, 1);
     pickers->addWidget(timBox, 1, 1);
     pickers->setColumnStretch(2, 1);
 
@@ -106,6 +110,9 @@ void frmCheckOutVisitor::buildControls() {
     connect(cmdCheckOut, &QPushButton::clicked, this, &frmCheckOutVisitor::cmdCheckOut_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmCheckOutVisitor::cmdCancel_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmCheckOutVisitor::cmdExit_Click);
+    // The list has no label of its own: the title band names it.
+    lvVisitors->setAccessibleName(QStringLiteral("Visitors Not Checked Out"));
+    FormParts::FinishForm(this);
 }
 
 void frmCheckOutVisitor::Form_Load() {

@@ -94,6 +94,10 @@ frmDeleteVisitors::frmDeleteVisitors(QWidget* parent) : QWidget(parent) {
     connect(m_cmdCancel, &QPushButton::clicked, this, &frmDeleteVisitors::cmdCancel_Click);
     connect(m_cmdExit, &QPushButton::clicked, this, &frmDeleteVisitors::cmdExit_Click);
     connect(m_cmdPurgeBefore, &QPushButton::clicked, this, &frmDeleteVisitors::cmdPurgeBefore_Click);
+    // Neither the list nor the date has a label of its own: the title band and the button name them.
+    m_lvVisitors->setAccessibleName(QStringLiteral("Checked Out Visitor Records"));
+    m_datPurgeBefore->setAccessibleName(QStringLiteral("Purge All Checked Out Before"));
+    FormParts::FinishForm(this);
 
     // Load: each step stands alone; a missing icon file leaves the built-in one.
     tb::BusyCursor busy;

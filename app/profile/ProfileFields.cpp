@@ -87,6 +87,13 @@ int ProfileFields::maxLength(int index) {
     return kFields.at(index).length;
 }
 
+void ProfileFields::markRequired() {
+    for (const Requirement& rule : kRequired) {
+        QLabel* caption = m_labels.at(rule.box);
+        caption->setText(QStringLiteral(" *") + caption->text());
+    }
+}
+
 bool ProfileFields::ValidateProfile() {
     for (const Requirement& rule : kRequired) {
         QLineEdit* box = m_boxes.at(rule.box);

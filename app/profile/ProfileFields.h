@@ -37,6 +37,8 @@ public:
     // Column of tblConfig that element `index` of the profile array is stored in, and the label text.
     static QString column(int index);
     static QString label(int index);
+    // Marks the labels of the boxes ValidateProfile demands, as the check-in form marks its own.
+    void markRequired();
     static int maxLength(int index);
 
     // The required boxes in order; on the first empty one: the message (exclamation, program title), the

@@ -29,11 +29,14 @@ frmAddConfig::frmAddConfig(QWidget* parent)
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
     outer->addWidget(FormParts::MakeBanner(this, QStringLiteral("Company  Profile"), 1.5));
+    // The first run can only go on with the required entries: they are marked as on the check-in form.
+    FormParts::AddRequiredLegend(this, outer);
 
     auto* grid = new QGridLayout;
     grid->setColumnMinimumWidth(1, 320);
     outer->addLayout(grid);
     m_fields = new ProfileFields(this, grid, 0, ProfileFields::EnterSelects::No);
+    m_fields->markRequired();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -53,6 +56,7 @@ frmAddConfig::frmAddConfig(QWidget* parent)
     connect(m_cmdSave, &QPushButton::clicked, this, &frmAddConfig::cmdSave_Click);
     connect(m_cmdcancel, &QPushButton::clicked, this, &frmAddConfig::cmdcancel_Click);
     connect(m_cmdExit, &QPushButton::clicked, this, &frmAddConfig::cmdExit_Click);
+    FormParts::FinishForm(this);
 
     // Load: each step stands alone; a missing icon file leaves the built-in one.
     tb::BusyCursor busy;

@@ -42,7 +42,7 @@ void RenameOpenWindows(const QString& company) {
     if (!area)
         return;
     for (QMdiSubWindow* sub : area->subWindowList()) {
-        QWidget* form = sub->widget();
+        QWidget* form = FormParts::FormIn(sub);
         if (!form)
             continue;
         for (const CompanyHeading& headed : kHeadedForms) {
@@ -100,6 +100,7 @@ frmUpdateConfig::frmUpdateConfig(QWidget* parent) : QWidget(parent) {
     connect(m_cmdcancel, &QPushButton::clicked, this, &frmUpdateConfig::cmdcancel_Click);
     connect(m_cmdExit, &QPushButton::clicked, this, &frmUpdateConfig::cmdExit_Click);
     connect(m_cmdRefresh, &QPushButton::clicked, this, &frmUpdateConfig::cmdRefresh_Click);
+    FormParts::FinishForm(this);
 
     // Load: each step stands alone; a missing icon file leaves the built-in one.
     tb::BusyCursor busy;

@@ -104,6 +104,14 @@ bool StartUp(std::unique_ptr<frmMain>& mainWindow) {
              LoadCompanyProfile();
              return StepResult::Next;
          }},
+        {QStringLiteral("indexes"),
+         [] {
+             // A register made by an earlier setup gets the indexes the forms now look things up in;
+             // one that cannot be written works on without them.
+             if (objVisit)
+                 objVisit->AddMissingIndexes();
+             return StepResult::Next;
+         }},
         {QStringLiteral("main window"),
          [&mainWindow] {
              SetStartupHourglass(true);

@@ -86,6 +86,9 @@ void frmAbout::Form_Load() {
     tb::RtfReader::load(tb::ProgramFolder::resolve(QStringLiteral("text\\About.rtf")), m_rtBox->document());
     m_lblCompany->setText(strCompany);
     m_lblCity->setText(strCityStateZip);
+    // The notice is read from its beginning: the title and version line first.
+    m_rtBox->moveCursor(QTextCursor::Start);
+    m_rtBox->ensureCursorVisible();
     QCoreApplication::processEvents();
 }
 

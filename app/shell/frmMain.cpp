@@ -20,9 +20,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QScrollArea>
 
 namespace {
 frmMain* g_instance = nullptr;
@@ -95,10 +99,14 @@ void frmMain::buildMenus() {
     };
 
     QMenu* file = menu("mnuFile", QStringLiteral("&File"));
-    connect(addItem(file, "mnuFileAddVisitor", QStringLiteral("Check In New Visitor")), &QAction::triggered,
-            this, &frmMain::mnuFileAddVisitor_Click);
+    // One key each for the two commands of every visit. F2 and F3 mean nothing to a text box, a list or a
+    // picker, and no menu uses them (F1 is help).
+    connect(
+        addItem(file, "mnuFileAddVisitor", QStringLiteral("Check In New Visitor"), QKeySequence(Qt::Key_F2)),
+        &QAction::triggered, this, &frmMain::mnuFileAddVisitor_Click);
     addSeparator(file, "F00");
-    connect(addItem(file, "mnuFileCheckOutVisitor", QStringLiteral("Check Out Visitors")),
+    connect(addItem(file, "mnuFileCheckOutVisitor", QStringLiteral("Check Out Visitors"),
+                    QKeySequence(Qt::Key_F3)),
             &QAction::triggered, this, &frmMain::mnuFileCheckOutVisitor_Click);
     addSeparator(file, "F01");
     connect(addItem(file, "mnuFileExit", QStringLiteral("eXit"), QKeySequence(Qt::CTRL | Qt::Key_X)),
@@ -171,7 +179,14 @@ void frmMain::refreshWindowList() {
     m_windowList.append(separator);
     int number = 1;
     for (QMdiSubWindow* window : windows) {
-        const QString caption = window->windowTitle();
+        // The working windows share one caption; their title band tells them apart in the list.
+        QString caption = window->windowTitle();
+        QWidget* form = FormParts::FormIn(window);
+        if (const auto* band = form ? form->findChild<QLabel*>(QStringLiteral("Label1")) : nullptr;
+            band && !band->text().isEmpty())
+            caption = band->text().simplified() + QStringLiteral(" - ") + caption;
+        // An "&" of the company name is text here, not the mark of an access key.
+        caption.replace(QLatin1Char('&'), QLatin1String("&&"));
         const QString label = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(caption)
                                           : QStringLiteral("%1 %2").arg(number).arg(caption);
         QAction* entry = m_windows->addAction(label);
@@ -191,18 +206,68 @@ void frmMain::refreshWindowList() {
     }
 }
 
+namespace {
+
+// Keeps the child window's caption and icon those of the form inside its scroll area.
+class CaptionFollower : public QObject {
+public:
+    CaptionFollower(QWidget* form, QWidget* shown) : QObject(shown), m_shown(shown) {
+        form->installEventFilter(this);
+        shown->setWindowTitle(form->windowTitle());
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowTitleChange)
+            m_shown->setWindowTitle(static_cast<QWidget*>(watched)->windowTitle());
+        return false;
+    }
+
+private:
+    QWidget* m_shown;
+};
+
+} // namespace
+
 QMdiSubWindow* frmMain::addChildWindow(QWidget* form) {
-    QMdiSubWindow* window = m_area->addSubWindow(form);
+    // Working windows keep the size their controls need; report previews may be maximised.
+    const bool fixed = form->layout() && form->layout()->sizeConstraint() == QLayout::SetFixedSize;
+    QWidget* shown = form;
+    // The entry a form has chosen for the clerk's first key keeps the focus through the wrapping below.
+    QPointer<QWidget> first = form->focusWidget();
+    if (fixed) {
+        // Inside a scroll area, so a window made smaller than its form (by tiling) scrolls instead of
+        // cutting the controls off.
+        form->adjustSize();
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(FormParts::kChildScrollName);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(false);
+        scroll->setFocusPolicy(Qt::NoFocus);
+        scroll->setWidget(form);
+        new CaptionFollower(form, scroll);
+        shown = scroll;
+    }
+    QMdiSubWindow* window = m_area->addSubWindow(shown);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    if (fixed) {
+        FormParts::FixChildWindowFrame(form);
+        // The frame holds the form's own size whatever a drag of its border or corner offers.
+        const QMargins frame = window->contentsMargins();
+        const QSize natural = form->size().grownBy(frame);
+        window->setProperty(FormParts::kNaturalSize, natural);
+        window->setFixedSize(natural);
+    }
     window->setWindowIcon(form->windowIcon().isNull() ? windowIcon() : form->windowIcon());
     form->show();
+    shown->show();
+    if (first && form->isAncestorOf(first))
+        first->setFocus(Qt::OtherFocusReason);
     m_area->setActiveSubWindow(window);
     return window;
 }
 
 void frmMain::bringToFront(QWidget* form) {
     for (QMdiSubWindow* window : m_area->subWindowList()) {
-        if (window->widget() != form)
+        if (FormParts::FormIn(window) != form)
             continue;
         if (window->isMinimized())
             window->showNormal();
@@ -270,6 +335,7 @@ void frmMain::mnuCascade_Click() {
     CascadeChildWindows();
 }
 
+
 void frmMain::mnuVertical_Click() {
     TileChildWindows(Qt::Horizontal); // side by side: one column per window, each the full height
 }
@@ -293,8 +359,16 @@ void frmMain::TileChildWindows(Qt::Orientation along) {
         if (shown[i]->isMaximized())
             shown[i]->showNormal();
         const int size = (i == shown.size() - 1) ? total - i * step : step;
-        shown[i]->setGeometry(columns ? QRect(i * step, 0, size, area.height())
-                                      : QRect(0, i * step, area.width(), size));
+        QRect tile =
+            columns ? QRect(i * step, 0, size, area.height()) : QRect(0, i * step, area.width(), size);
+        // A fixed working window takes its tile, never more than its own size, and holds it; what no
+        // longer fits scrolls.
+        const QSize natural = shown[i]->property(FormParts::kNaturalSize).toSize();
+        if (natural.isValid()) {
+            tile.setSize(tile.size().boundedTo(natural));
+            shown[i]->setFixedSize(tile.size());
+        }
+        shown[i]->setGeometry(tile);
     }
 }
 

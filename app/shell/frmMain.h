@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FormParts.h"
 #include "common/MainWindowLink.h"
 
 #include <QMainWindow>
@@ -30,7 +31,7 @@ public:
     // The open child window showing a form of class T, or nullptr.
     template <class T> T* findChildWindow() const {
         for (QMdiSubWindow* window : mdiArea()->subWindowList())
-            if (auto* form = qobject_cast<T*>(window->widget()))
+            if (auto* form = qobject_cast<T*>(FormParts::FormIn(window)))
                 return form;
         return nullptr;
     }

@@ -4,12 +4,21 @@
 #include "widgets/HelpBrowser.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QStringDecoder>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace tb {
@@ -78,25 +87,138 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("frmHelp"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Tallowbrook Help"));
-    resize(960, 680);
+    resize(760, 640);
 
     m_contents = new QTreeWidget;
     m_contents->setObjectName(QStringLiteral("tvContents"));
     m_contents->setHeaderHidden(true);
+    m_contents->setAccessibleName(tr("Contents"));
+    m_found = new QListWidget;
+    m_found->setObjectName(QStringLiteral("lstFound"));
+    m_found->setAccessibleName(tr("Pages found"));
+    m_side = new QTabWidget;
+    m_side->setObjectName(QStringLiteral("tabSide"));
+    m_side->addTab(m_contents, tr("Contents"));
+    m_side->addTab(m_found, tr("Found"));
     m_browser = new HelpBrowser;
     m_browser->setObjectName(QStringLiteral("txtPage"));
+    m_browser->setAccessibleName(tr("Help page"));
+
+    m_back = new QPushButton(tr("&Back"));
+    m_back->setObjectName(QStringLiteral("cmdBack"));
+    m_back->setEnabled(false);
+    m_homeButton = new QPushButton(tr("&Home"));
+    m_homeButton->setObjectName(QStringLiteral("cmdHome"));
+    auto* searchLabel = new QLabel(tr("&Search:"));
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("txtSearch"));
+    m_search->setClearButtonEnabled(true);
+    searchLabel->setBuddy(m_search);
+    m_search->setAccessibleName(tr("Search"));
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(m_back);
+    bar->addWidget(m_homeButton);
+    bar->addSpacing(12);
+    bar->addWidget(searchLabel);
+    bar->addWidget(m_search, 1);
 
     auto* splitter = new QSplitter;
-    splitter->addWidget(m_contents);
+    splitter->addWidget(m_side);
     splitter->addWidget(m_browser);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({240, 720});
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
+    splitter->setSizes({220, 520});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(bar);
+    layout->addWidget(splitter, 1);
 
     connect(m_contents, &QTreeWidget::itemActivated, this, &HelpViewer::showItem);
     connect(m_contents, &QTreeWidget::itemClicked, this, &HelpViewer::showItem);
+    connect(m_found, &QListWidget::itemActivated, this, &HelpViewer::showFound);
+    connect(m_found, &QListWidget::itemClicked, this, &HelpViewer::showFound);
+    connect(m_back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
+    connect(m_browser, &QTextBrowser::backwardAvailable, m_back, &QPushButton::setEnabled);
+    connect(m_homeButton, &QPushButton::clicked, this, &HelpViewer::goHome);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { search(m_search->text()); });
+}
+
+void HelpViewer::goHome() {
+    if (!m_home.isEmpty())
+        m_browser->setSource(HelpBrowser::urlOf(m_home));
+}
+
+void HelpViewer::search(const QString& words) {
+    m_found->clear();
+    const QStringList wanted = words.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!m_archive || wanted.isEmpty())
+        return;
+    for (const QString& page : m_archive->files()) {
+        if (!page.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) &&
+            !page.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive))
+            continue;
+        const auto bytes = m_archive->read(page);
+        if (!bytes)
+            continue;
+        QStringDecoder decoder = QStringDecoder::decoderForHtml(*bytes);
+        if (!decoder.isValid())
+            decoder = QStringDecoder(QStringDecoder::Utf8);
+        QTextDocument document;
+        document.setHtml(decoder.decode(*bytes));
+        const QString text = document.toPlainText();
+        const bool all = std::all_of(wanted.begin(), wanted.end(), [&text](const QString& word) {
+            return text.contains(word, Qt::CaseInsensitive);
+        });
+        if (!all)
+            continue;
+        QString title = document.metaInformation(QTextDocument::DocumentTitle).trimmed();
+        auto* item = new QListWidgetItem(title.isEmpty() ? page : title, m_found);
+        item->setData(Qt::UserRole, page);
+    }
+    if (m_found->count() == 0)
+        new QListWidgetItem(tr("No page holds these words."), m_found);
+    m_side->setCurrentWidget(m_found);
+}
+
+void HelpViewer::showFound(QListWidgetItem* item) {
+    const QString page = item ? item->data(Qt::UserRole).toString() : QString();
+    if (page.isEmpty())
+        return;
+    m_browser->setSource(HelpBrowser::urlOf(page));
+    // The words found are marked on the page.
+    const QStringList wanted = m_search->text().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!wanted.isEmpty())
+        m_browser->find(wanted.first());
+}
+
+void HelpViewer::placeBeside(QWidget* owner) {
+    if (!owner)
+        return;
+    QWidget* top = owner->window();
+    QScreen* screen = top->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect main = top->frameGeometry();
+    // Never more than about half the screen, so there is room for it beside the program.
+    const QSize want = size().boundedTo(QSize(room.width() * 45 / 100, room.height()));
+    resize(want);
+    QPoint at;
+    if (room.right() - main.right() >= want.width()) {
+        at = QPoint(main.right() + 1, main.top());
+    } else if (main.left() - room.left() >= want.width()) {
+        at = QPoint(main.left() - want.width(), main.top());
+    } else {
+        // No room beside it: over its right part, below its menu bar, so the menus stay in reach.
+        int below = main.top();
+        if (auto* mainWindow = qobject_cast<QMainWindow*>(top); mainWindow && mainWindow->menuWidget())
+            below = mainWindow->menuWidget()->mapToGlobal(QPoint(0, mainWindow->menuWidget()->height())).y();
+        const int tall = std::min(want.height(), room.bottom() - below + 1);
+        resize(want.width(), tall);
+        at = QPoint(std::min(main.right(), room.right()) - want.width() + 1, below);
+    }
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - want.width() + 1)));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height() + 1)));
+    move(at);
 }
 
 HelpViewer::~HelpViewer() {
@@ -122,8 +244,9 @@ bool HelpViewer::load(const QString& chmFile) {
         first = m_archive->firstWithSuffix(QStringLiteral(".html"));
     if (first.isEmpty())
         first = m_archive->firstWithSuffix(QStringLiteral(".htm"));
-    m_browser->clearHistory();
+    m_home = first;
     m_browser->setSource(HelpBrowser::urlOf(first));
+    m_browser->clearHistory();
     return true;
 }
 

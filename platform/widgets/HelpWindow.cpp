@@ -21,6 +21,7 @@ bool HelpWindow::open(QWidget* parent, const QString& chmFile) {
             return false;
         }
         s_viewer = viewer;
+        viewer->placeBeside(parent);
     }
     s_viewer->show();
     s_viewer->raise();

@@ -161,7 +161,7 @@ TEST_F(DatedPurgeTest, LargeAndSmallPurgesLeaveEveryIndexAsItWas) {
         fill(c.out, c.kept, c.present);
         TestDatabase db(folder.path());
         const QStringList before = indexes(db);
-        ASSERT_EQ(before.size(), 4);
+        ASSERT_EQ(before.size(), 5);
         Visit visit;
         EXPECT_EQ(visit.PurgeCheckedOutBefore(QDate(2026, 12, 2)), c.out);
         EXPECT_EQ(indexes(db), before);

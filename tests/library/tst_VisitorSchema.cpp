@@ -14,7 +14,7 @@ TEST_F(LibraryTest, SchemaDefaultsAVisitToPresentAndCarriesOnlyTheNarrowIndexes)
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->field(QStringLiteral("CheckedOut")).toString(), QStringLiteral("NO"));
     EXPECT_TRUE(rs->field(QStringLiteral("CheckOutDate")).isNull());
-    EXPECT_EQ(VisitorSchema::Statements().size(), 5);
+    EXPECT_EQ(VisitorSchema::Statements().size(), 6);
     // The visit table carries only the narrow indexes: each one is paid for on every check-in and purge.
     const auto names = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
                                                "tbl_name = 'tblVisitor' AND sql IS NOT NULL ORDER BY name"));
@@ -22,7 +22,8 @@ TEST_F(LibraryTest, SchemaDefaultsAVisitToPresentAndCarriesOnlyTheNarrowIndexes)
     QStringList indexes;
     for (; !names->Eof(); names->MoveNext())
         indexes << names->field(0).toString();
-    EXPECT_EQ(indexes, QStringList({"idxVisitorCheckedOut", "idxVisitorPresent", "idxVisitorVisitorID"}));
+    EXPECT_EQ(indexes, QStringList({"idxVisitorCheckedOut", "idxVisitorPresent", "idxVisitorReturning",
+                                    "idxVisitorVisitorID"}));
 }
 
 // A file that cannot take the tables leaves a reason and no half-made register.

@@ -121,7 +121,10 @@ TEST_P(BothProfileForms, BoxesCarryTheirLabelsLengthsAndTabOrder) {
         EXPECT_EQ(box->maxLength(), expected[i].length);
         auto* label = form->findChild<QLabel*>(QStringLiteral("lblBox%1").arg(i));
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->text(), QLatin1String(expected[i].label));
+        // The first-run form marks the entries it demands; the update form keeps the plain labels.
+        const bool required = GetParam() == Form::Entry && i != 2 && i < 8;
+        EXPECT_EQ(label->text(),
+                  (required ? QStringLiteral(" *") : QString()) + QLatin1String(expected[i].label));
         EXPECT_EQ(label->buddy(), box);
         // The limit holds for typing, too.
         QTest::keyClicks(box, QString(80, QLatin1Char('w')));
@@ -399,7 +402,8 @@ protected:
     QStringList captions() const {
         QStringList titles{main->windowTitle()};
         for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
-            titles << sub->widget()->objectName() + QStringLiteral(": ") + sub->widget()->windowTitle();
+            // The child window's own caption follows its form's.
+            titles << FormParts::FormIn(sub)->objectName() + QStringLiteral(": ") + sub->windowTitle();
         return titles;
     }
 

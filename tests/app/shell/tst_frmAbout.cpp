@@ -5,7 +5,10 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QApplication>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -37,6 +40,25 @@ TEST(About, ShowsTheNoticeFileOrKeepsItsOwnText) {
         EXPECT_FALSE(about.isVisible());
         EXPECT_EQ(about.result(), QDialog::Accepted);
     }
+}
+
+TEST(About, OpensAtTheTopOfALongNotice) {
+    TempProgramFolder folder(false);
+    QFile file(folder.file(QStringLiteral("text/About.rtf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray rtf = "{\\rtf1\\ansi {\\b Tallowbrook notice title}\\par ";
+    for (int i = 0; i < 80; ++i)
+        rtf += "A line of the notice that takes its room.\\par ";
+    file.write(rtf + "The last line.}");
+    file.close();
+    frmAbout about;
+    about.show();
+    QApplication::processEvents();
+    auto* notice = about.findChild<QTextEdit*>(QStringLiteral("rtBox"));
+    ASSERT_GT(notice->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(notice->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(notice->cursorForPosition(QPoint(4, 4)).block().text(),
+              QStringLiteral("Tallowbrook notice title"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "common/AppInfo.h"
+#include "common/FormParts.h"
 #include "common/FormServices.h"
 #include "common/ProgramGlobals.h"
 #include "shell/frmAbout.h"
@@ -24,6 +25,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -95,9 +98,9 @@ TEST_F(MainWindowTest, MenuBarHasEveryMenuItemCaptionSeparatorAndShortcutInOrder
                                                                     {"mnuWindows", "Windows"},
                                                                     {"mnuHelp", "Help"}};
     const std::vector<MenuRow> rows = {
-        {"mnuFile", "mnuFileAddVisitor", "Check In New Visitor", ""},
+        {"mnuFile", "mnuFileAddVisitor", "Check In New Visitor", "F2"},
         {"mnuFile", "F00", "-", ""},
-        {"mnuFile", "mnuFileCheckOutVisitor", "Check Out Visitors", ""},
+        {"mnuFile", "mnuFileCheckOutVisitor", "Check Out Visitors", "F3"},
         {"mnuFile", "F01", "-", ""},
         {"mnuFile", "mnuFileExit", "eXit", "Ctrl+X"},
         {"mnuUtilities", "mnuUtilitiesUpdateConfig", "Update Company Info", ""},
@@ -232,6 +235,50 @@ TEST_F(MainWindowTest, WindowsMenuListsOpenChildWindowsBelowItsItemsWithTheActiv
     EXPECT_EQ(listed(), (QStringList{"-", "&1 Probe window*", "&2 Other window"}));
 }
 
+TEST_F(MainWindowTest, WindowListEntriesShowTheFormsTitleAndAnAmpersandAsText) {
+    strCompany = QStringLiteral("Administration & Services");
+    auto* windows = main->findChild<QMenu*>(QStringLiteral("mnuWindows"));
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_TRUE(objVisit->CheckInVisitor(QStringList(17, QStringLiteral("V-1")), 3, now, now));
+    action("mnuFileAddVisitor")->trigger();
+    action("mnuFileCheckOutVisitor")->trigger();
+    main->showChildWindow<frmProbe>()->setWindowTitle(QStringLiteral("R&D"));
+    emit windows->aboutToShow();
+    QStringList entries;
+    const QList<QAction*> items = windows->actions();
+    for (qsizetype i = 8; i < items.size(); ++i)
+        entries << items[i]->text();
+    const QString caption = QStringLiteral("Tallowbrook   3.0.0   Administration && Services");
+    EXPECT_EQ(entries, (QStringList{"&1 Check In New Visitor - " + caption,
+                                    "&2 Check Out Visitors - " + caption, "&3 R&&D"}));
+    // Shown, the entry reads the caption with its "&" and no access key made of it.
+    EXPECT_EQ(QAction(entries[2]).iconText(), QStringLiteral("3 R&D"));
+}
+
+TEST_F(MainWindowTest, OneKeyEachOpensCheckInAndCheckOutWhateverHasTheFocus) {
+    frmProbe* form = main->showChildWindow<frmProbe>();
+    form->field->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(form->field, Qt::Key_F2);
+    ASSERT_NE(main->mdiArea()->activeSubWindow(), nullptr);
+    EXPECT_STREQ(FormParts::FormIn(main->mdiArea()->activeSubWindow())->metaObject()->className(),
+                 "frmCheckInVisitor");
+    EXPECT_EQ(form->field->text(), QStringLiteral("typed text"));
+
+    // With nobody present, the check-out key gives the menu command's own refusal.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    ASSERT_EQ(prompt.count(), 1);
+    EXPECT_EQ(prompt.last().text, QStringLiteral("No Visitors Not Checked Out Were Found! "));
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_TRUE(objVisit->CheckInVisitor(QStringList(17, QStringLiteral("V-1")), 3, now, now));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    EXPECT_STREQ(FormParts::FormIn(main->mdiArea()->activeSubWindow())->metaObject()->className(),
+                 "frmCheckOutVisitor");
+    // The menus show the keys.
+    EXPECT_EQ(action("mnuFileAddVisitor")->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(action("mnuFileCheckOutVisitor")->shortcut(), QKeySequence(Qt::Key_F3));
+}
+
 TEST_F(MainWindowTest, ExitAndAboutKeysWinOverAFocusedTextFieldOfAChildWindow) {
     frmProbe* form = main->showChildWindow<frmProbe>();
     form->field->setFocus();
@@ -335,7 +382,7 @@ TEST_F(MainWindowTest, MenuCommandsOpenEachRealWorkingWindowOnce) {
         ASSERT_EQ(main->mdiArea()->subWindowList().size(), i + 1) << items[i];
         QMdiSubWindow* active = main->mdiArea()->activeSubWindow();
         ASSERT_NE(active, nullptr);
-        EXPECT_STREQ(active->widget()->metaObject()->className(), forms[i]);
+        EXPECT_STREQ(FormParts::FormIn(active)->metaObject()->className(), forms[i]);
         // Working windows have a fixed border: no maximise button on their frame.
         EXPECT_FALSE(active->windowFlags() & Qt::WindowMaximizeButtonHint) << forms[i];
         EXPECT_TRUE(active->windowFlags() & Qt::WindowMinimizeButtonHint) << forms[i];
@@ -381,6 +428,72 @@ TEST_F(MainWindowTest, ArrangeCommandsPlaceTheChildWindows) {
     EXPECT_EQ(windows[1]->geometry().bottom(), area.bottom());
     EXPECT_EQ(windows[0]->x(), 0);
     EXPECT_EQ(windows[1]->x(), windows[0]->width());
+}
+
+TEST_F(MainWindowTest, FixedWorkingWindowsHoldTheirSizeAndScrollWhenTilingSqueezesThem) {
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_TRUE(objVisit->CheckInVisitor(QStringList(17, QStringLiteral("V-1")), 3, now, now));
+    action("mnuFileAddVisitor")->trigger();
+    action("mnuFileCheckOutVisitor")->trigger();
+    QList<QMdiSubWindow*> windows = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 2);
+    QList<QSize> natural;
+    for (QMdiSubWindow* window : windows) {
+        QWidget* form = FormParts::FormIn(window);
+        ASSERT_NE(form, nullptr);
+        natural << window->size();
+        // The whole form shows: nothing to scroll.
+        auto* scroll = qobject_cast<QScrollArea*>(window->widget());
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << form->objectName().toStdString();
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << form->objectName().toStdString();
+        // Whatever size is offered, by a drag of the corner or otherwise, the window keeps its own.
+        window->resize(window->size() + QSize(100, 100));
+        EXPECT_EQ(window->size(), natural.back());
+        const QPoint corner(window->width() - 2, window->height() - 2);
+        QTest::mousePress(window, Qt::LeftButton, {}, corner);
+        QTest::mouseMove(window, corner + QPoint(60, 60));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, corner + QPoint(60, 60));
+        EXPECT_EQ(window->size(), natural.back());
+    }
+    // The company name in the caption is kept by the window around the form.
+    EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("Tallowbrook   3.0.0   Harbour Works"));
+
+    // Side by side in a main window narrower than both: each takes its tile and scrolls what is left.
+    main->resize(900, 700);
+    QApplication::processEvents();
+    action("mnuVertical")->trigger();
+    const QRect area = main->mdiArea()->viewport()->rect();
+    bool squeezed = false;
+    for (int i = 0; i < windows.size(); ++i) {
+        EXPECT_LE(windows[i]->width(), area.width() / 2 + 1);
+        EXPECT_LE(windows[i]->height(), area.height());
+        auto* scroll = qobject_cast<QScrollArea*>(windows[i]->widget());
+        if (windows[i]->width() < natural[i].width()) {
+            squeezed = true;
+            EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+            // Scrolled to its end, the form's last button comes into view.
+            scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            auto* exit = FormParts::FormIn(windows[i])->findChild<QWidget*>(QStringLiteral("cmdExit"));
+            const QRect shown(exit->mapTo(scroll->viewport(), QPoint(0, 0)), exit->size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+        }
+        // Tiled, the window still holds the size it was given.
+        const QSize tiled = windows[i]->size();
+        windows[i]->resize(tiled + QSize(50, 50));
+        EXPECT_EQ(windows[i]->size(), tiled);
+    }
+    EXPECT_TRUE(squeezed);
+    // A cascade gives every window its own size back.
+    action("mnuCascade")->trigger();
+    for (int i = 0; i < windows.size(); ++i)
+        EXPECT_EQ(windows[i]->size(), natural[i]);
+    // Minimised and restored, it is the same window.
+    windows[0]->showMinimized();
+    EXPECT_LT(windows[0]->height(), natural[0].height());
+    windows[0]->showNormal();
+    EXPECT_EQ(windows[0]->size(), natural[0]);
 }
 
 TEST_F(MainWindowTest, AboutBoxShowsVersionCompanyAndPlace) {

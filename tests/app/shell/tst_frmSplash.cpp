@@ -6,6 +6,7 @@
 
 #include "widgets/BusyCursor.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>

@@ -3,7 +3,14 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTreeWidget>
@@ -110,6 +117,71 @@ TEST(HelpWindow, ShowsContentsPagesLinksAndPictures) {
     win->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(helpWindowCount(), 0);
+}
+
+TEST(HelpWindow, BackHomeAndSearch) {
+    ASSERT_TRUE(tb::HelpWindow::open(nullptr, kChm));
+    QWidget* win = helpWindow();
+    ASSERT_NE(win, nullptr);
+    auto* page = win->findChild<QTextBrowser*>(QStringLiteral("txtPage"));
+    auto* back = win->findChild<QPushButton*>(QStringLiteral("cmdBack"));
+    auto* home = win->findChild<QPushButton*>(QStringLiteral("cmdHome"));
+    auto* search = win->findChild<QLineEdit*>(QStringLiteral("txtSearch"));
+    auto* found = win->findChild<QListWidget*>(QStringLiteral("lstFound"));
+    ASSERT_TRUE(page && back && home && search && found);
+    const QString first = page->source().path();
+    EXPECT_FALSE(back->isEnabled()); // nothing to go back to on the first page
+
+    emit page->anchorClicked(QUrl(QStringLiteral("checkout.html")));
+    emit page->anchorClicked(QUrl(QStringLiteral("purge.html")));
+    ASSERT_TRUE(back->isEnabled());
+    back->click();
+    EXPECT_EQ(page->source().path(), QStringLiteral("/checkout.html"));
+    home->click();
+    EXPECT_EQ(page->source().path(), first);
+
+    // Every word must be on a page, case ignored; a page found opens with a click.
+    search->setText(QStringLiteral("CANNOT be RESTORED"));
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_EQ(found->count(), 1);
+    emit found->itemClicked(found->item(0));
+    EXPECT_EQ(page->source().path(), QStringLiteral("/purge.html"));
+    search->setText(QStringLiteral("zebra crossing"));
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_EQ(found->count(), 1);
+    EXPECT_EQ(found->item(0)->text(), QStringLiteral("No page holds these words."));
+    emit found->itemClicked(found->item(0)); // leads nowhere, changes nothing
+    EXPECT_EQ(page->source().path(), QStringLiteral("/purge.html"));
+    win->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(HelpWindow, OpensBesideItsOwnerClearOfItsMenuBar) {
+    // A narrow main window leaves room at its right; a maximised one leaves none.
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised);
+        QMainWindow owner;
+        owner.menuBar()->addMenu(QStringLiteral("&File"));
+        const QRect room = owner.screen()->availableGeometry();
+        if (maximised)
+            owner.setGeometry(room);
+        else
+            owner.setGeometry(room.left(), room.top(), room.width() / 4, room.height() / 2);
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        ASSERT_TRUE(tb::HelpWindow::open(&owner, kChm));
+        QWidget* win = helpWindow();
+        ASSERT_NE(win, nullptr);
+        const QRect help = win->frameGeometry();
+        const QRect menu(owner.menuBar()->mapToGlobal(QPoint(0, 0)), owner.menuBar()->size());
+        EXPECT_FALSE(help.intersects(menu));
+        EXPECT_TRUE(room.contains(help.topLeft()));
+        if (!maximised) {
+            EXPECT_GE(help.left(), owner.frameGeometry().right());
+        }
+        win->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace
