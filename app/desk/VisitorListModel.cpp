@@ -1,7 +1,5 @@
 #include "desk/VisitorListModel.h"
 
-#include <QSize>
-
 #include <malloc.h>
 
 namespace {
@@ -19,12 +17,6 @@ VisitorListModel::VisitorListModel(QObject* parent) : QAbstractTableModel(parent
 void VisitorListModel::setHeaders(const QStringList& headers) {
     m_headers = headers;
     emit headerDataChanged(Qt::Horizontal, 0, kColumns - 1);
-}
-
-void VisitorListModel::setRowHeight(int pixels) {
-    m_rowHeight = pixels;
-    if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumns - 1), {Qt::SizeHintRole});
 }
 
 void VisitorListModel::clear() {
@@ -107,8 +99,6 @@ QVariant VisitorListModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::DisplayRole)
         return cell(index.row(), index.column());
-    if (role == Qt::SizeHintRole && m_rowHeight > 0)
-        return QSize(0, m_rowHeight);
     return {};
 }
 

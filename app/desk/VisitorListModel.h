@@ -19,8 +19,6 @@ public:
     explicit VisitorListModel(QObject* parent = nullptr);
 
     void setHeaders(const QStringList& headers);
-    // The height of every row (0: the delegate's own).
-    void setRowHeight(int pixels);
 
     // Filling: beginFill() empties the list and gives the sink the read hands its rows to; endFill()
     // shows them in the library's order (or nothing, when the read failed).
@@ -52,6 +50,5 @@ public:
 private:
     PickListRows m_rows;
     QStringList m_headers;
-    int m_rowHeight = 0;
     bool m_filling = false;
 };

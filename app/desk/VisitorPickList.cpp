@@ -30,18 +30,21 @@ QList<int> labelColumns(PickListKind kind) {
 } // namespace
 
 VisitorPickList::VisitorPickList(PickListKind kind, QList<QLabel*> lblData, QLabel* lblID, QWidget* parent)
-    : QTreeView(parent), m_kind(kind), m_lblData(std::move(lblData)), m_lblID(lblID),
+    : QTableView(parent), m_kind(kind), m_lblData(std::move(lblData)), m_lblID(lblID),
       m_model(new VisitorListModel(this)) {
     setObjectName(QStringLiteral("lvVisitors"));
     m_model->setHeaders(headers(kind));
     setModel(m_model);
 
-    // A flat list of equal rows: uniform heights let the view lay out a million rows without asking
-    // each one for its size.
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    // A flat list of rows of one fixed height: the view keeps nothing per row beyond its height, so a
+    // million rows cost it a few megabytes and no walk over every row when the rows change.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false); // Tab leaves the list
+    header()->setHighlightSections(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -227,7 +230,7 @@ void VisitorPickList::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QTreeView::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
 }
 
 void VisitorPickList::setEnterTarget(QAbstractButton* target) {
@@ -278,7 +281,13 @@ bool VisitorPickList::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
     }
-    return QTreeView::eventFilter(watched, event);
+    return QTableView::eventFilter(watched, event);
+}
+
+QModelIndex VisitorPickList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if (cursorAction == MoveHome || cursorAction == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 void VisitorPickList::focusInEvent(QFocusEvent* event) {
@@ -287,7 +296,7 @@ void VisitorPickList::focusInEvent(QFocusEvent* event) {
     const bool had = currentIndex().isValid();
     {
         const QSignalBlocker quiet(selectionModel());
-        QTreeView::focusInEvent(event);
+        QTableView::focusInEvent(event);
         if (!had && currentIndex().isValid() && !selectionModel()->isSelected(currentIndex()))
             selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     }
@@ -295,7 +304,7 @@ void VisitorPickList::focusInEvent(QFocusEvent* event) {
 }
 
 void VisitorPickList::changeEvent(QEvent* event) {
-    QTreeView::changeEvent(event);
+    QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         fitToFont();
 }
@@ -312,7 +321,8 @@ int VisitorPickList::rowHeight() const {
 }
 
 void VisitorPickList::fitToFont() {
-    m_model->setRowHeight(rowHeight());
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(rowHeight());
     // The fixed columns are as wide as what they show; Visitor and Company stretch.
     const QFontMetrics metrics(font());
     const int pad = 16;
@@ -338,5 +348,5 @@ QSize VisitorPickList::sizeHint() const {
     const int reserved = 470;
     const int rows = std::clamp((available - reserved) / std::max(row, 1), 20, 60);
     const int height = rows * row + header()->sizeHint().height() + 2 * frameWidth();
-    return {QTreeView::sizeHint().width(), height};
+    return {QTableView::sizeHint().width(), height};
 }

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QTreeView>
+#include <QTableView>
 
 class QAbstractButton;
 class QLineEdit;
@@ -29,7 +29,7 @@ enum class PickListKind { CheckOut, Purge };
 // A search box above the list (searchBar(), placed by the form) shows only the rows whose visitor,
 // company, identifier or badge contains the typed text, ignoring case and accents, with the count of rows
 // shown beside it; Escape clears it, Enter picks the current (or first) row and hands the focus on.
-class VisitorPickList : public QTreeView {
+class VisitorPickList : public QTableView {
     Q_OBJECT
 
 public:
@@ -80,8 +80,11 @@ public:
     static QStringList headers(PickListKind kind);
 
     QSize sizeHint() const override;
+    QHeaderView* header() const { return horizontalHeader(); } // the column headers
 
 protected:
+    // Home and End go to the first and last row, as in any list.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
