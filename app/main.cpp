@@ -1,4 +1,4 @@
-#include "shell/modMain.h"
+#include "shell/Startup.h"
 
 int main(int argc, char* argv[]) {
     return Main(argc, argv);

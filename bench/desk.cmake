@@ -3,4 +3,4 @@
 # million visits.
 tb_add_bench(NAME desk_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/desk_list.cpp ${CMAKE_CURRENT_LIST_DIR}/data_visits.h
-    LIBS tbapp visitor tbdata tbsetup PkgConfig::SQLCIPHER Qt6::Widgets)
+    LIBS tbdesk tbshell visitor tbdata tbsetup PkgConfig::SQLCIPHER Qt6::Widgets)

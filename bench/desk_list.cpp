@@ -6,11 +6,12 @@
 #include "data_visits.h"
 #include "visit.h"
 
-#include "desk/VisitorListModel.h"
-#include "desk/VisitorPickList.h"
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
+#include "common/VisitorListModel.h"
+#include "common/VisitorPickList.h"
 #include "desk/frmCheckInVisitor.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
+#include "shell/SubsystemLinks.h"
 
 #include "core/ProgramFolder.h"
 #include "data/Connection.h"
@@ -364,6 +365,7 @@ BENCHMARK(BM_CheckInSave)->Arg(1'000'000)->Iterations(20)->UseManualTime()->Unit
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    LinkSubsystems(); // the check-in save offers the profile, as in the program
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

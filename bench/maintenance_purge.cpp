@@ -6,9 +6,9 @@
 #include "TempProgramFolder.h"
 #include "visit.h"
 
-#include "desk/VisitorPickList.h"
+#include "common/ProgramGlobals.h"
+#include "common/VisitorPickList.h"
 #include "maintenance/frmDeleteVisitors.h"
-#include "shell/modMain.h"
 
 #include "core/InstallSettings.h"
 #include "core/JetDate.h"

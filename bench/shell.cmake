@@ -2,4 +2,4 @@
 # with the splash's waits taken by a clock that moves a second per reading.
 tb_add_bench(NAME shell_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_startup.cpp ${CMAKE_CURRENT_LIST_DIR}/data_visits.h
-    LIBS tbapp visitor tbdata tbsetup PkgConfig::SQLCIPHER Qt6::Widgets)
+    LIBS tbshell visitor tbdata tbsetup PkgConfig::SQLCIPHER Qt6::Widgets)

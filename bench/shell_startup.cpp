@@ -6,11 +6,12 @@
 #include "MockClock.h"
 #include "ScriptedPrompt.h"
 
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
 #include "core/ProgramFolder.h"
+#include "shell/Startup.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplash.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
 
 #include <QApplication>
 

@@ -1,12 +1,12 @@
 #include "desk/DeskSupport.h"
 
+#include "common/FormParts.h"
 #include "core/Clock.h"
-#include "shell/FormParts.h"
 #include <QDateEdit>
 #include <QTimeEdit>
 
-#include "shell/AppInfo.h"
-#include "shell/modMain.h"
+#include "common/AppInfo.h"
+#include "common/ProgramGlobals.h"
 
 #include "core/ProgramFolder.h"
 #include "core/Prompt.h"

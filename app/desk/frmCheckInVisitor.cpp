@@ -1,11 +1,11 @@
 #include "desk/frmCheckInVisitor.h"
 
-#include "shell/FormParts.h"
+#include "common/FormParts.h"
 
+#include "common/FormServices.h"
+#include "common/ProfilePrinter.h"
+#include "common/ProgramGlobals.h"
 #include "desk/DeskSupport.h"
-#include "reports/ReportCommands.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
 
 #include "core/Clock.h"
 #include "core/Formats.h"
@@ -343,9 +343,9 @@ void frmCheckInVisitor::cmdSave_Click() {
     if (another == tb::PromptAnswer::Yes) {
         ClearForm();
         QCoreApplication::processEvents();
-        ReportCommands::PrintVisitorProfile(ReportCommands::Profile::CheckedIn, visitorId);
+        ProfilePrinter::PrintVisitorProfile(VisitorProfile::CheckedIn, visitorId);
     } else {
-        ReportCommands::PrintVisitorProfile(ReportCommands::Profile::CheckedIn, visitorId);
+        ProfilePrinter::PrintVisitorProfile(VisitorProfile::CheckedIn, visitorId);
         if (self)
             CloseForm(this);
     }

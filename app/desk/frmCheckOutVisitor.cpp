@@ -1,12 +1,12 @@
 #include "desk/frmCheckOutVisitor.h"
 
-#include "shell/FormParts.h"
+#include "common/FormParts.h"
 
+#include "common/FormServices.h"
+#include "common/ProfilePrinter.h"
+#include "common/ProgramGlobals.h"
+#include "common/VisitorPickList.h"
 #include "desk/DeskSupport.h"
-#include "desk/VisitorPickList.h"
-#include "reports/ReportCommands.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
 
 #include "core/Clock.h"
 #include "core/Formats.h"
@@ -204,10 +204,10 @@ void frmCheckOutVisitor::cmdCheckOut_Click() {
         ClearForm();
         lvVisitors->FillVisitorList(); // the visit just checked out is no longer listed
         QCoreApplication::processEvents();
-        ReportCommands::PrintVisitorProfile(ReportCommands::Profile::CheckedOut, visitorId);
+        ProfilePrinter::PrintVisitorProfile(VisitorProfile::CheckedOut, visitorId);
     } else {
         QCoreApplication::processEvents();
-        ReportCommands::PrintVisitorProfile(ReportCommands::Profile::CheckedOut, visitorId);
+        ProfilePrinter::PrintVisitorProfile(VisitorProfile::CheckedOut, visitorId);
         if (self)
             CloseForm(this);
     }

@@ -1,11 +1,11 @@
 #include "maintenance/frmDeleteVisitors.h"
 
-#include "desk/VisitorPickList.h"
-#include "shell/AppInfo.h"
-#include "shell/FormParts.h"
-#include "shell/ProgramIcon.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
+#include "common/AppInfo.h"
+#include "common/FormParts.h"
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
+#include "common/ProgramIcon.h"
+#include "common/VisitorPickList.h"
 
 #include "core/Clock.h"
 #include "core/Formats.h"

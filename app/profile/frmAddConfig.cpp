@@ -1,12 +1,12 @@
 #include "profile/frmAddConfig.h"
 
-#include "shell/FormParts.h"
+#include "common/FormParts.h"
 
+#include "common/AppInfo.h"
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
+#include "common/ProgramIcon.h"
 #include "profile/ProfileFields.h"
-#include "shell/AppInfo.h"
-#include "shell/ProgramIcon.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
 
 #include "core/Prompt.h"
 #include "widgets/BusyCursor.h"

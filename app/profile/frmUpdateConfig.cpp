@@ -1,13 +1,13 @@
 #include "profile/frmUpdateConfig.h"
 
-#include "shell/FormParts.h"
+#include "common/FormParts.h"
 
+#include "common/AppInfo.h"
+#include "common/FormServices.h"
+#include "common/MainWindowLink.h"
+#include "common/ProgramGlobals.h"
+#include "common/ProgramIcon.h"
 #include "profile/ProfileFields.h"
-#include "shell/AppInfo.h"
-#include "shell/ProgramIcon.h"
-#include "shell/frmMain.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
 
 #include "core/Prompt.h"
 #include "widgets/BusyCursor.h"
@@ -38,7 +38,7 @@ constexpr CompanyHeading kHeadedForms[] = {
 // Open windows already show a company name; once it changes they show the new one alone. Windows that
 // are not open build their caption from strCompany when they next load.
 void RenameOpenWindows(const QString& company) {
-    frmMain* main = frmMain::instance();
+    MainWindowLink* main = MainWindowLink::current();
     if (!main || !main->mdiArea())
         return;
     for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) {
@@ -56,7 +56,7 @@ void RenameOpenWindows(const QString& company) {
 }
 
 void SetMainCaption() {
-    if (frmMain* main = frmMain::instance())
+    if (MainWindowLink* main = MainWindowLink::current())
         main->SetCaption();
 }
 

@@ -1,4 +1,4 @@
-#include "reports/ReportLayouts.h"
+#include "reports/ProfileLayout.h"
 
 #include "reports/ReportParts.h"
 

@@ -1,10 +1,10 @@
 #include "reports/ReportCommands.h"
 
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
 #include "reports/CsvExport.h"
 #include "reports/DataReport.h"
 #include "reports/ReportLayouts.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
 
 #include "core/ProgramFolder.h"
 #include "core/Prompt.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ProfilePrinter.h"
+
 #include <QString>
 
 namespace tb::report {
@@ -9,7 +11,7 @@ class ReportPreview;
 // The report commands of the Reports menu and the visitor profile offered after a check-in or check-out.
 namespace ReportCommands {
 
-enum class Profile { CheckedIn, CheckedOut };
+using Profile = VisitorProfile;
 
 // "Current Visitors Not Checked Out", "Checked Out Visitors Over Past 365 Days",
 // "Visitors By Reason For Visit": check for rows, then show the report in its preview window.

@@ -1,5 +1,6 @@
 #include "reports/ReportLayouts.h"
 
+#include "reports/ProfileLayout.h"
 #include "reports/ReportParts.h"
 
 using namespace tb::report;

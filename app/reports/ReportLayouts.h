@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/ReportLayout.h"
+#include "report/ReportDescription.h"
 
 #include <QList>
 #include <QString>
@@ -30,10 +30,9 @@ QList<ListColumn> Columns(Id id);
 // The column boundaries of a list report, in twips from the left margin.
 QList<int> Boundaries(Id id);
 
-// The layouts, one per report.
+// The layouts of the three lists (the profiles: ProfileLayout.h).
 tb::report::ReportLayout rptCurrentVisitors(const QString& company);
 tb::report::ReportLayout rptCheckedOut(const QString& company);
 tb::report::ReportLayout rptReason(const QString& company);
-tb::report::ReportLayout rptProfile(Id which, const QString& company); // InProfile or OutProfile
 
 } // namespace ReportLayouts

@@ -1,6 +1,6 @@
 #include "reports/ReportParts.h"
 
-#include "shell/AppInfo.h"
+#include "common/AppInfo.h"
 
 #include <cmath>
 

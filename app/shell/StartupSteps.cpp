@@ -1,8 +1,8 @@
 #include "shell/StartupSteps.h"
 
+#include "common/FormServices.h"
 #include "shell/StartupError.h"
 #include "shell/StartupErrorLog.h"
-#include "shell/modGlobal.h"
 
 #include "core/Prompt.h"
 #include "widgets/BusyCursor.h"

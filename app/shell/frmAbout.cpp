@@ -1,8 +1,8 @@
 #include "shell/frmAbout.h"
 
-#include "shell/AppInfo.h"
-#include "shell/ProgramIcon.h"
-#include "shell/modMain.h"
+#include "common/AppInfo.h"
+#include "common/ProgramGlobals.h"
+#include "common/ProgramIcon.h"
 
 #include "core/ProgramFolder.h"
 #include "widgets/RtfReader.h"

@@ -1,15 +1,15 @@
 #include "shell/frmMain.h"
 
-#include "shell/FormParts.h"
+#include "common/FormParts.h"
 
-#include "shell/AppInfo.h"
+#include "common/AppInfo.h"
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
+#include "common/ProgramIcon.h"
 #include "shell/ChildWindows.h"
 #include "shell/MdiClientArea.h"
 #include "shell/MenuShortcutFilter.h"
-#include "shell/ProgramIcon.h"
 #include "shell/frmAbout.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
 
 #include "core/ProgramFolder.h"
 #include "core/Prompt.h"

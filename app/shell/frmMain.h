@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/MainWindowLink.h"
+
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -11,7 +13,7 @@ class QMenu;
 // The program's main window: the multiple-document parent of the working windows, with the menu bar
 // that reaches every function of the register. Loaded hidden by the start-up, shown after the splash;
 // there is one at a time.
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow, public MainWindowLink {
     Q_OBJECT
 public:
     explicit frmMain(QWidget* parent = nullptr);
@@ -20,10 +22,10 @@ public:
     // The main window while it exists, else nullptr.
     static frmMain* instance();
 
-    QMdiArea* mdiArea() const;
+    QMdiArea* mdiArea() const override;
 
     // The caption again from the program title, the version and strCompany (after a profile update).
-    void SetCaption();
+    void SetCaption() override;
 
     // The open child window showing a form of class T, or nullptr.
     template <class T> T* findChildWindow() const {

@@ -1,7 +1,7 @@
 #include "shell/frmSplash.h"
 
-#include "shell/AppInfo.h"
-#include "shell/modGlobal.h"
+#include "common/AppInfo.h"
+#include "common/FormServices.h"
 
 #include "core/ProgramFolder.h"
 #include "widgets/BusyCursor.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/ReportLayout.h"
+#include "report/ReportDescription.h"
 
 #include <QFont>
 #include <QPageSize>

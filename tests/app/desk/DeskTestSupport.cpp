@@ -1,7 +1,8 @@
 #include "DeskTestSupport.h"
 
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
+#include "shell/SubsystemLinks.h"
 
 #include "core/InstallSettings.h"
 #include "data/Connection.h"
@@ -13,6 +14,7 @@
 
 void DeskTest::SetUp() {
     ASSERT_TRUE(folder.isValid());
+    LinkSubsystems();
     strCompany = QStringLiteral("Harbour Lane Clinic");
     NewVisitObject();
 }

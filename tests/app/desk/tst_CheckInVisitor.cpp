@@ -1,8 +1,8 @@
 #include "DeskTestSupport.h"
 
+#include "common/ProgramGlobals.h"
 #include "desk/frmCheckInVisitor.h"
 #include "reports/ReportCommands.h"
-#include "shell/modMain.h"
 
 #include "core/JetDate.h"
 #include "core/Prompt.h"

@@ -1,9 +1,9 @@
 #include "DeskTestSupport.h"
 
-#include "desk/VisitorPickList.h"
+#include "common/ProgramGlobals.h"
+#include "common/VisitorPickList.h"
 #include "desk/frmCheckOutVisitor.h"
 #include "reports/ReportCommands.h"
-#include "shell/modMain.h"
 
 #include "core/Formats.h"
 #include "core/JetDate.h"

@@ -1,8 +1,8 @@
 #include "DeskTestSupport.h"
 
-#include "desk/VisitorListModel.h"
-#include "desk/VisitorPickList.h"
-#include "shell/modMain.h"
+#include "common/ProgramGlobals.h"
+#include "common/VisitorListModel.h"
+#include "common/VisitorPickList.h"
 
 #include "core/Formats.h"
 #include "core/JetDate.h"

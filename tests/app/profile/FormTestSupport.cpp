@@ -1,7 +1,7 @@
 #include "FormTestSupport.h"
 
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
 
 #include "core/InstallSettings.h"
 #include "core/JetDate.h"

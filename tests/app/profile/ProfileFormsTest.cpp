@@ -1,14 +1,14 @@
 #include "FormTestSupport.h"
 
+#include "common/AppInfo.h"
+#include "common/ProgramGlobals.h"
 #include "desk/frmCheckInVisitor.h"
 #include "desk/frmCheckOutVisitor.h"
 #include "maintenance/frmDeleteVisitors.h"
 #include "profile/ProfileFields.h"
 #include "profile/frmAddConfig.h"
 #include "profile/frmUpdateConfig.h"
-#include "shell/AppInfo.h"
 #include "shell/frmMain.h"
-#include "shell/modMain.h"
 
 #include "widgets/MessageBoxPrompt.h"
 

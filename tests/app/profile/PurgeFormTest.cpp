@@ -1,8 +1,8 @@
 #include "FormTestSupport.h"
 
-#include "desk/VisitorPickList.h"
+#include "common/ProgramGlobals.h"
+#include "common/VisitorPickList.h"
 #include "maintenance/frmDeleteVisitors.h"
-#include "shell/modMain.h"
 
 #include "core/Formats.h"
 #include "widgets/MessageBoxPrompt.h"

@@ -1,10 +1,10 @@
 #include "ReportFixture.h"
 
+#include "common/ProgramGlobals.h"
 #include "core/InstallSettings.h"
 #include "core/JetDate.h"
 #include "data/Connection.h"
 #include "reports/ReportCommands.h"
-#include "shell/modMain.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,12 +1,12 @@
 #include "ReportFixture.h"
 
+#include "common/ProgramGlobals.h"
 #include "core/ProgramFolder.h"
 #include "report/PrinterCheck.h"
 #include "report/ReportPreview.h"
 #include "reports/CsvExport.h"
 #include "reports/DataReport.h"
 #include "reports/ReportCommands.h"
-#include "shell/modMain.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/MessageBoxPrompt.h"
 

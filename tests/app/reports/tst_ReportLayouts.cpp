@@ -1,11 +1,11 @@
 #include "ReportFixture.h"
 
+#include "common/ProgramGlobals.h"
 #include "core/Formats.h"
 #include "core/JetDate.h"
 #include "report/ReportEngine.h"
 #include "reports/DataReport.h"
 #include "reports/ReportLayouts.h"
-#include "shell/modMain.h"
 
 #include <QDir>
 #include <QFile>

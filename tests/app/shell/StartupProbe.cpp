@@ -5,8 +5,9 @@
 // when the main window shows (caption, current directory, clipboard). --profile fills and saves the
 // company profile form, --refuse-profile closes it; --hold keeps running after the main window shows and
 // answers "ping" and "quit" on stdin.
+#include "common/ProgramGlobals.h"
+#include "shell/Startup.h"
 #include "shell/frmMain.h"
-#include "shell/modMain.h"
 
 #include "MockClock.h"
 

@@ -1,8 +1,8 @@
-#include "shell/AppInfo.h"
+#include "common/AppInfo.h"
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
 
 #include "ScriptedPrompt.h"
 #include "TempProgramFolder.h"

@@ -1,5 +1,5 @@
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
 
 #include "MockClock.h"
 #include "TempProgramFolder.h"

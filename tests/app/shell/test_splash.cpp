@@ -1,6 +1,6 @@
+#include "common/ProgramGlobals.h"
 #include "shell/frmAbout.h"
 #include "shell/frmSplash.h"
-#include "shell/modMain.h"
 
 #include "MockClock.h"
 #include "TempProgramFolder.h"

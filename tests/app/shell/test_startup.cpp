@@ -1,8 +1,9 @@
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
+#include "shell/Startup.h"
 #include "shell/StartupError.h"
 #include "shell/StartupErrorLog.h"
 #include "shell/StartupSteps.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
 
 #include "MockClock.h"
 #include "ScriptedPrompt.h"

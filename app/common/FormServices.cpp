@@ -1,12 +1,10 @@
-#include "shell/modGlobal.h"
+#include "common/FormServices.h"
 
-#include "shell/SingleInstance.h"
-#include "shell/frmMain.h"
-#include "shell/modMain.h"
+#include "common/MainWindowLink.h"
+#include "common/ProgramGlobals.h"
 
 #include "core/Clock.h"
 #include "core/ProgramFolder.h"
-#include "reports/ReportCommands.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +21,7 @@
 namespace {
 
 std::function<void()> g_closeHandler;
+std::function<void()> g_releaseOnClose;
 bool g_closing = false;
 
 // Trims the space character alone: tabs and line breaks at either end are kept.
@@ -37,7 +36,7 @@ QString trimSpaces(const QString& text) {
 }
 
 QMdiArea* findMdiArea() {
-    if (frmMain* main = frmMain::instance())
+    if (MainWindowLink* main = MainWindowLink::current())
         return main->mdiArea();
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (auto* area = top->findChild<QMdiArea*>())
@@ -93,9 +92,10 @@ bool Pause(short intSeconds) {
 void CloseApplication() {
     g_closing = true;
     std::fflush(nullptr);
-    // The one file held open for the life of the program: the lock that keeps a second copy out.
-    SingleInstance::release();
-    ReportCommands::ReleaseReports();
+    // What the shell holds for the life of the program: the lock that keeps a second copy out (the one
+    // file held open) and the report previews with their data.
+    if (g_releaseOnClose)
+        g_releaseOnClose();
     ReleaseRecordset();
     objVisit.reset();
     QDir::setCurrent(tb::ProgramFolder::path());
@@ -116,6 +116,10 @@ void SetCloseApplicationHandler(std::function<void()> handler) {
     g_closeHandler = std::move(handler);
     // A test that watches the end starts with a program that has not ended yet.
     g_closing = false;
+}
+
+void SetReleaseOnClose(std::function<void()> release) {
+    g_releaseOnClose = std::move(release);
 }
 
 void CascadeChildWindows() {

@@ -1,4 +1,4 @@
-#include "shell/modMain.h"
+#include "common/ProgramGlobals.h"
 
 std::unique_ptr<Visit> objVisit;
 std::unique_ptr<tb::Recordset> rsData;

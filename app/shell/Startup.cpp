@@ -1,12 +1,14 @@
-#include "shell/modMain.h"
+#include "shell/Startup.h"
 
-#include "shell/AppInfo.h"
+#include "common/AppInfo.h"
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
 #include "shell/ProgramHelp.h"
 #include "shell/SingleInstance.h"
 #include "shell/StartupSteps.h"
+#include "shell/SubsystemLinks.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplash.h"
-#include "shell/modGlobal.h"
 
 #include "core/ProgramFolder.h"
 #include "core/Prompt.h"
@@ -108,6 +110,7 @@ int Main(int argc, char* argv[]) {
     // The program ends when the main window closes, not when the last window of the start-up (the
     // profile form, the splash) goes away.
     QApplication::setQuitOnLastWindowClosed(false);
+    LinkSubsystems();
 
     // Real message boxes, unless whoever started us has already given the program its prompt service.
     static tb::MessageBoxPrompt messageBoxes;

@@ -1,4 +1,4 @@
-#include "desk/PickListRows.h"
+#include "common/PickListRows.h"
 
 #include "core/Formats.h"
 #include "core/JetDate.h"

@@ -1,4 +1,4 @@
-#include "shell/FormParts.h"
+#include "common/FormParts.h"
 
 #include "core/Clock.h"
 

@@ -1,4 +1,4 @@
-#include "desk/VisitorListModel.h"
+#include "common/VisitorListModel.h"
 
 #include <malloc.h>
 

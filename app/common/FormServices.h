@@ -25,6 +25,10 @@ bool ApplicationClosing();
 // also clears ApplicationClosing().
 void SetCloseApplicationHandler(std::function<void()> handler);
 
+// What CloseApplication releases before the shared record set and the data object (the lock against a
+// second copy, the report previews and their data): set by the shell when the program starts.
+void SetReleaseOnClose(std::function<void()> release);
+
 // The main window's child windows.
 void CascadeChildWindows();    // arranges them in cascade; nothing without a main window
 void CloseForm(QWidget* form); // closes the form's child window, or the form itself when it has none

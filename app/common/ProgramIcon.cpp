@@ -1,4 +1,4 @@
-#include "shell/ProgramIcon.h"
+#include "common/ProgramIcon.h"
 
 #include "core/ProgramFolder.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/PickListRows.h"
+#include "common/PickListRows.h"
 
 #include <QAbstractTableModel>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "desk/VisitorPickList.h"
+#include "common/VisitorPickList.h"
 
-#include "desk/VisitorListModel.h"
-#include "shell/modGlobal.h"
-#include "shell/modMain.h"
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
+#include "common/VisitorListModel.h"
 
 #include "core/Formats.h"
 #include "widgets/BusyCursor.h"
