@@ -10,12 +10,17 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace {
 
 constexpr int kPartShift = 29;
 constexpr quint32 kLocalMask = (1u << kPartShift) - 1;
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+constexpr qint32 kNoDay = std::numeric_limits<qint32>::min();
+constexpr qint32 kOddDay = kNoDay + 1;
+constexpr qint16 kNoMinute = -1;
+constexpr qint16 kOddMinute = -2;
 // Between the texts of a row, and after its last, in the search form: no typed text holds it, so a
 // search never matches across two texts or two rows.
 constexpr char kTextEnd = '\x1f';
@@ -48,17 +53,54 @@ int compareFolded(QByteArrayView a, QByteArrayView b, qsizetype from) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// The first eight folded bytes as one number, so that most comparisons of a sort are one integer
-// comparison. Cells hold no NUL that matters here: a shorter cell sorts before a longer one that begins
-// the same way, and equal keys are settled by comparing whole cells.
-quint64 prefixKey(QByteArrayView text) {
+// Eight folded bytes from `from` as one number: a shorter text sorts before a longer one that begins
+// the same way, and equal numbers are settled by comparing whole texts.
+quint64 prefixKey(QByteArrayView text, qsizetype from) {
     quint64 key = 0;
-    for (int i = 0; i < 8; ++i) {
+    for (qsizetype i = from; i < from + 8; ++i) {
         key <<= 8;
         if (i < text.size())
             key |= fold(static_cast<unsigned char>(text[i]));
     }
     return key;
+}
+
+SortEntry entryOf(QByteArrayView text, quint32 index) {
+    return {prefixKey(text, 0), prefixKey(text, 8), index};
+}
+
+// Sorts by text in the given direction, equal texts by index. The numbers settle nearly every
+// comparison; a run of rows whose first sixteen bytes agree is then put in order by the rest of their
+// texts, if they differ there at all.
+template <class TextOf>
+void sortEntries(std::vector<SortEntry>& entries, bool descending, const TextOf& textOf) {
+    std::sort(entries.begin(), entries.end(), [descending](const SortEntry& a, const SortEntry& b) {
+        if (a.head != b.head)
+            return descending ? a.head > b.head : a.head < b.head;
+        if (a.tail != b.tail)
+            return descending ? a.tail > b.tail : a.tail < b.tail;
+        return a.index < b.index;
+    });
+    const std::size_t n = entries.size();
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && entries[j].head == entries[i].head && entries[j].tail == entries[i].tail)
+            ++j;
+        if (j - i > 1) {
+            const QByteArrayView first = textOf(entries[i].index);
+            bool same = true;
+            for (std::size_t k = i + 1; k < j && same; ++k)
+                same = compareFolded(textOf(entries[k].index), first, 16) == 0;
+            if (!same)
+                std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i),
+                                 entries.begin() + static_cast<std::ptrdiff_t>(j),
+                                 [&](const SortEntry& a, const SortEntry& b) {
+                                     const int cmp = compareFolded(textOf(a.index), textOf(b.index), 16);
+                                     return descending ? cmp > 0 : cmp < 0;
+                                 });
+        }
+        i = j;
+    }
 }
 
 bool isAscii(const char* p, qsizetype n) {
@@ -135,8 +177,7 @@ void PickListRows::clear() {
     std::vector<Handle>().swap(m_library);
     std::vector<Handle>().swap(m_sorted);
     std::vector<Handle>().swap(m_shown);
-    m_folded = QByteArray();
-    std::vector<quint32>().swap(m_foldedStarts);
+    m_searchFormMade = false;
     std::vector<bool>().swap(m_match);
     m_searchText.clear();
     m_dayText.clear();
@@ -191,8 +232,27 @@ void PickListRows::addRow(int part, const tb::Recordset::CellView* cells, int co
             p.text.append(utf8, bytes);
     }
     p.nameIsNull.push_back(cells[2].kind == tb::Recordset::CellView::Kind::Null);
-    p.dates.push_back(dayValue(cells[4]));
-    p.times.push_back(dayValue(cells[5]));
+    const auto local = static_cast<quint32>(p.starts.size() - 1);
+    qint64 dayCount = 0;
+    qint64 ms = 0;
+    const double date = dayValue(cells[4]);
+    if (std::isnan(date)) {
+        p.days.push_back(kNoDay);
+    } else if (splitDays(date, &dayCount, &ms)) {
+        p.days.push_back(static_cast<qint32>(dayCount));
+    } else {
+        p.days.push_back(kOddDay);
+        p.oddDates.insert(local, date);
+    }
+    const double time = dayValue(cells[5]);
+    if (std::isnan(time)) {
+        p.minutes.push_back(kNoMinute);
+    } else if (splitDays(time, &dayCount, &ms)) {
+        p.minutes.push_back(static_cast<qint16>(ms / 60000));
+    } else {
+        p.minutes.push_back(kOddMinute);
+        p.oddTimes.insert(local, time);
+    }
 }
 
 void PickListRows::endPart(int part) {
@@ -201,31 +261,20 @@ void PickListRows::endPart(int part) {
     // Each part puts its own rows in the library's order on its own thread; finish() merges the parts.
     Part& p = m_parts[static_cast<std::size_t>(part)];
     const auto rows = static_cast<quint32>(p.starts.size());
-    struct Entry {
-        quint64 key;
-        quint32 local;
-    };
-    std::vector<Entry> entries(rows);
-    for (quint32 i = 0; i < rows; ++i)
-        entries[i] = {prefixKey(text(makeHandle(part, i), 2)), i};
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        const bool nullA = p.nameIsNull[a.local];
-        const bool nullB = p.nameIsNull[b.local];
-        if (nullA != nullB)
-            return nullA;
-        if (a.key != b.key)
-            return a.key < b.key;
-        const int cmp =
-            compareFolded(text(makeHandle(part, a.local), 2), text(makeHandle(part, b.local), 2), 8);
-        return cmp != 0 ? cmp < 0 : a.local < b.local;
-    });
-    p.byName.resize(rows);
-    for (quint32 i = 0; i < rows; ++i)
-        p.byName[i] = entries[i].local;
+    p.nullNames.clear();
+    p.byName.clear();
+    p.byName.reserve(rows);
+    for (quint32 i = 0; i < rows; ++i) {
+        if (p.nameIsNull[i])
+            p.nullNames.push_back(i);
+        else
+            p.byName.push_back(entryOf(text(makeHandle(part, i), 2), i));
+    }
+    sortEntries(p.byName, false, [&](quint32 local) { return text(makeHandle(part, local), 2); });
     p.text.squeeze();
     p.starts.shrink_to_fit();
-    p.dates.shrink_to_fit();
-    p.times.shrink_to_fit();
+    p.days.shrink_to_fit();
+    p.minutes.shrink_to_fit();
 }
 
 void PickListRows::finish() {
@@ -235,71 +284,103 @@ void PickListRows::finish() {
         m_partBase[i] = static_cast<quint32>(total);
         total += m_parts[i].starts.size();
         // A part whose rows came without the end of the part (not on a real read) is ordered here.
-        if (m_parts[i].byName.size() != m_parts[i].starts.size())
+        if (m_parts[i].byName.size() + m_parts[i].nullNames.size() != m_parts[i].starts.size())
             endPart(static_cast<int>(i));
     }
 
-    // Merge the parts: names in order, equal names from the earlier part (lower IDs) first.
-    const auto before = [&](Handle a, Handle b) {
-        const bool nullA = m_parts[partOf(a)].nameIsNull[localOf(a)];
-        const bool nullB = m_parts[partOf(b)].nameIsNull[localOf(b)];
-        if (nullA != nullB)
-            return nullA;
-        if (nullA)
-            return a < b;
-        const int cmp = compareFolded(text(a, 2), text(b, 2), 0);
-        return cmp != 0 ? cmp < 0 : a < b;
+    // Rows that repeat a VisitorID already listed (keys compared as the list shows them; an empty key
+    // repeats freely). Found in stored order, which reads the texts front to back; which of them stays
+    // is settled below by the library's order.
+    std::vector<Handle> repeated;
+    {
+        std::size_t tableSize = 1024;
+        while (tableSize < total + total / 2)
+            tableSize *= 2;
+        std::vector<quint64> table(tableSize, 0); // key hash in the high half, handle + 1 in the low half
+        const std::size_t mask = tableSize - 1;
+        for (std::size_t part = 0; part < m_parts.size(); ++part) {
+            for (quint32 local = 0; local < m_parts[part].starts.size(); ++local) {
+                const Handle h = makeHandle(static_cast<int>(part), local);
+                const QByteArrayView key = text(h, 0);
+                if (key.isEmpty())
+                    continue;
+                const auto hash = static_cast<quint32>(qHash(key));
+                std::size_t slot = hash & mask;
+                bool taken = false;
+                for (; table[slot] != 0; slot = (slot + 1) & mask) {
+                    const quint64 entry = table[slot];
+                    if (static_cast<quint32>(entry >> 32) == hash &&
+                        text(static_cast<Handle>(static_cast<quint32>(entry) - 1), 0) == key) {
+                        taken = true;
+                        break;
+                    }
+                }
+                if (taken) {
+                    if (repeated.empty() ||
+                        repeated.back() != static_cast<Handle>(static_cast<quint32>(table[slot]) - 1))
+                        repeated.push_back(static_cast<Handle>(static_cast<quint32>(table[slot]) - 1));
+                    repeated.push_back(h);
+                } else {
+                    table[slot] = (static_cast<quint64>(hash) << 32) | (static_cast<quint64>(h) + 1);
+                }
+            }
+        }
+    }
+
+    // Merge the parts: null names first (earlier parts, lower IDs, first), then names in order, equal
+    // names from the earlier part first.
+    m_library.clear();
+    m_library.reserve(total);
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        for (const quint32 local : m_parts[i].nullNames)
+            m_library.push_back(makeHandle(static_cast<int>(i), local));
+    }
+    const auto before = [&](std::size_t pa, const SortEntry& a, std::size_t pb, const SortEntry& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.tail != b.tail)
+            return a.tail < b.tail;
+        const int cmp = compareFolded(text(makeHandle(static_cast<int>(pa), a.index), 2),
+                                      text(makeHandle(static_cast<int>(pb), b.index), 2), 16);
+        return cmp != 0 ? cmp < 0 : pa < pb;
     };
-    std::vector<Handle> merged;
-    merged.reserve(total);
     std::vector<std::size_t> next(m_parts.size(), 0);
     for (;;) {
-        int best = -1;
+        std::size_t best = m_parts.size();
         for (std::size_t i = 0; i < m_parts.size(); ++i) {
             if (next[i] >= m_parts[i].byName.size())
                 continue;
-            const Handle h = makeHandle(static_cast<int>(i), m_parts[i].byName[next[i]]);
-            if (best < 0 || before(h, makeHandle(best, m_parts[best].byName[next[best]])))
-                best = static_cast<int>(i);
+            if (best == m_parts.size() ||
+                before(i, m_parts[i].byName[next[i]], best, m_parts[best].byName[next[best]]))
+                best = i;
         }
-        if (best < 0)
+        if (best == m_parts.size())
             break;
-        merged.push_back(makeHandle(best, m_parts[best].byName[next[best]++]));
+        m_library.push_back(makeHandle(static_cast<int>(best), m_parts[best].byName[next[best]++].index));
     }
-    for (Part& p : m_parts)
-        std::vector<quint32>().swap(p.byName);
+    for (Part& p : m_parts) {
+        std::vector<SortEntry>().swap(p.byName);
+        std::vector<quint32>().swap(p.nullNames);
+    }
 
-    // A row whose VisitorID is already listed is left out; the first in the library's order stays.
-    // Keys are the list's own texts, compared byte for byte; an empty key repeats freely.
-    std::size_t tableSize = 1024;
-    while (tableSize < total * 2)
-        tableSize *= 2;
-    std::vector<quint64> table(tableSize, 0); // key hash in the high half, handle + 1 in the low half
-    const std::size_t mask = tableSize - 1;
-    m_library.clear();
-    m_library.reserve(merged.size());
-    for (const Handle h : merged) {
-        const QByteArrayView key = text(h, 0);
-        if (!key.isEmpty()) {
-            const auto hash = static_cast<quint32>(qHash(key));
-            std::size_t slot = hash & mask;
-            bool taken = false;
-            for (; table[slot] != 0; slot = (slot + 1) & mask) {
-                const quint64 entry = table[slot];
-                if (static_cast<quint32>(entry >> 32) == hash &&
-                    text(static_cast<Handle>(static_cast<quint32>(entry) - 1), 0) == key) {
-                    taken = true;
-                    break;
-                }
+    if (!repeated.empty()) {
+        // Of each repeated key the first row in the library's order stays.
+        std::sort(repeated.begin(), repeated.end());
+        repeated.erase(std::unique(repeated.begin(), repeated.end()), repeated.end());
+        QHash<QByteArray, bool> seen;
+        std::vector<Handle> kept;
+        kept.reserve(m_library.size());
+        for (const Handle h : m_library) {
+            if (std::binary_search(repeated.begin(), repeated.end(), h)) {
+                bool& listed = seen[text(h, 0).toByteArray()];
+                if (listed)
+                    continue;
+                listed = true;
             }
-            if (taken)
-                continue;
-            table[slot] = (static_cast<quint64>(hash) << 32) | (static_cast<quint64>(h) + 1);
+            kept.push_back(h);
         }
-        m_library.push_back(h);
+        m_library.swap(kept);
     }
-    std::vector<quint64>().swap(table);
-    std::vector<Handle>().swap(merged);
     m_library.shrink_to_fit();
     m_shown = m_library;
 }
@@ -330,76 +411,61 @@ QByteArrayView PickListRows::cell(Handle handle, int column) const {
     if (column < kTexts)
         return text(handle, column);
     const Part& p = m_parts[static_cast<std::size_t>(partOf(handle))];
-    const double days = (column == 4 ? p.dates : p.times)[localOf(handle)];
-    if (std::isnan(days))
-        return {};
-    qint64 dayCount = 0;
-    qint64 ms = 0;
-    const bool plain = splitDays(days, &dayCount, &ms);
+    const quint32 local = localOf(handle);
     if (column == 4) {
-        if (!plain) {
-            QByteArray& odd = m_oddDate[days];
+        const qint32 day = p.days[local];
+        if (day == kNoDay)
+            return {};
+        if (day == kOddDay) {
+            const double value = p.oddDates.value(local);
+            QByteArray& odd = m_oddDate[value];
             if (odd.isNull())
-                odd = tb::Formats::shortDate(tb::JetDate::toDateTime(days).date()).toUtf8();
+                odd = tb::Formats::shortDate(tb::JetDate::toDateTime(value).date()).toUtf8();
             return odd;
         }
-        auto it = m_dayText.constFind(dayCount);
+        auto it = m_dayText.constFind(day);
         if (it == m_dayText.constEnd())
-            it = m_dayText.insert(dayCount,
-                                  tb::Formats::shortDate(tb::JetDate::toDateTime(days).date()).toUtf8());
+            it = m_dayText.insert(
+                day, tb::Formats::shortDate(tb::JetDate::toDateTime(double(day)).date()).toUtf8());
         return *it;
     }
-    if (!plain) {
-        QByteArray& odd = m_oddTime[days];
+    const qint16 minute = p.minutes[local];
+    if (minute == kNoMinute)
+        return {};
+    if (minute == kOddMinute) {
+        const double value = p.oddTimes.value(local);
+        QByteArray& odd = m_oddTime[value];
         if (odd.isNull()) {
-            const QTime t = tb::JetDate::toDateTime(days).time();
+            const QTime t = tb::JetDate::toDateTime(value).time();
             odd =
                 t.isValid() ? tb::Formats::mediumTime(QTime(t.hour(), t.minute())).toUtf8() : QByteArray("");
         }
         return odd;
     }
-    const auto minute = static_cast<std::size_t>(ms / 60000);
-    QByteArray& text = m_minuteText[minute];
+    QByteArray& text = m_minuteText[static_cast<std::size_t>(minute)];
     if (text.isNull())
-        text = tb::Formats::mediumTime(QTime(int(minute / 60), int(minute % 60))).toUtf8();
+        text = tb::Formats::mediumTime(QTime(minute / 60, minute % 60)).toUtf8();
     return text;
-}
-
-int PickListRows::compareRows(Handle a, Handle b, int column) const {
-    return compareFolded(cell(a, column), cell(b, column), 0);
 }
 
 void PickListRows::sortByText(int column, bool descending) {
     if (column < 0 || column >= kColumns)
         return;
-    struct Entry {
-        quint64 key;
-        quint32 pos; // place in the library's order, which settles equal texts
-    };
-    std::vector<Entry> entries(m_library.size());
+    // Indexes are places in the library's order, which settles equal texts.
+    std::vector<SortEntry> entries(m_library.size());
     for (std::size_t i = 0; i < m_library.size(); ++i)
-        entries[i] = {prefixKey(cell(m_library[i], column)), static_cast<quint32>(i)};
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        int cmp = 0;
-        if (a.key != b.key)
-            cmp = a.key < b.key ? -1 : 1;
-        else
-            cmp = compareFolded(cell(m_library[a.pos], column), cell(m_library[b.pos], column), 8);
-        if (cmp == 0)
-            return a.pos < b.pos;
-        return descending ? cmp > 0 : cmp < 0;
-    });
+        entries[i] = entryOf(cell(m_library[i], column), static_cast<quint32>(i));
+    sortEntries(entries, descending, [&](quint32 pos) { return cell(m_library[pos], column); });
     m_sorted.resize(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
-        m_sorted[i] = m_library[entries[i].pos];
-    std::vector<Entry>().swap(entries);
-    const std::vector<Handle>& order = m_sorted;
+        m_sorted[i] = m_library[entries[i].index];
+    std::vector<SortEntry>().swap(entries);
     if (m_searchText.isEmpty()) {
-        m_shown = order;
+        m_shown = m_sorted;
         return;
     }
     m_shown.clear();
-    for (const Handle h : order) {
+    for (const Handle h : m_sorted) {
         if (m_match[denseIndex(h)])
             m_shown.push_back(h);
     }
@@ -428,40 +494,49 @@ QByteArray PickListRows::searchForm(QStringView text) {
     return plainLetters(plain.toCaseFolded()).toUtf8();
 }
 
-void PickListRows::buildSearchForm() {
-    std::size_t total = 0;
-    std::size_t bytes = 0;
-    for (const Part& p : m_parts) {
-        total += p.starts.size();
-        bytes += static_cast<std::size_t>(p.text.size());
-    }
-    m_folded = QByteArray();
-    m_folded.reserve(static_cast<qsizetype>(bytes));
-    m_foldedStarts.clear();
-    m_foldedStarts.reserve(total + 1);
-    for (std::size_t part = 0; part < m_parts.size(); ++part) {
-        const Part& p = m_parts[part];
-        for (quint32 local = 0; local < p.starts.size(); ++local) {
-            m_foldedStarts.push_back(static_cast<quint32>(m_folded.size()));
-            for (int c = 0; c < kTexts; ++c) {
-                const QByteArrayView t = text(makeHandle(static_cast<int>(part), local), c);
-                if (isAscii(t.data(), t.size())) {
-                    const qsizetype at = m_folded.size();
-                    m_folded.resize(at + t.size());
-                    char* out = m_folded.data() + at;
-                    for (qsizetype i = 0; i < t.size(); ++i) {
-                        const auto ch = static_cast<unsigned char>(t[i]);
-                        out[i] = ch < 0x20 || ch == 0x7f ? ' ' : static_cast<char>(fold(ch));
-                    }
-                } else {
-                    m_folded.append(searchForm(QString::fromUtf8(t)));
+void PickListRows::buildSearchForm(Part& p) const {
+    const auto rows = static_cast<quint32>(p.starts.size());
+    // A row of ASCII texts keeps its size: each length before a text becomes the mark after it.
+    p.folded = QByteArray();
+    p.folded.reserve(p.text.size() + 16);
+    p.foldedStarts.assign(rows + 1, 0);
+    const char* base = p.text.constData();
+    for (quint32 local = 0; local < rows; ++local) {
+        p.foldedStarts[local] = static_cast<quint32>(p.folded.size());
+        const char* at = base + p.starts[local];
+        for (int c = 0; c < kTexts; ++c) {
+            quint32 n = 0;
+            at = readLength(at, &n);
+            if (isAscii(at, n)) {
+                const qsizetype from = p.folded.size();
+                p.folded.resize(from + n + 1);
+                char* out = p.folded.data() + from;
+                for (quint32 i = 0; i < n; ++i) {
+                    const auto ch = static_cast<unsigned char>(at[i]);
+                    out[i] = ch < 0x20 || ch == 0x7f ? ' ' : static_cast<char>(fold(ch));
                 }
-                m_folded.append(kTextEnd);
+                out[n] = kTextEnd;
+            } else {
+                p.folded.append(searchForm(QString::fromUtf8(at, n)));
+                p.folded.append(kTextEnd);
             }
+            at += n;
         }
     }
-    m_foldedStarts.push_back(static_cast<quint32>(m_folded.size()));
-    m_folded.squeeze();
+    p.foldedStarts[rows] = static_cast<quint32>(p.folded.size());
+    p.folded.squeeze();
+}
+
+void PickListRows::buildSearchForms() {
+    // One thread per part, as the rows were read.
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < m_parts.size(); ++i)
+        helpers.emplace_back([this, i] { buildSearchForm(m_parts[i]); });
+    if (!m_parts.empty())
+        buildSearchForm(m_parts[0]);
+    for (std::thread& helper : helpers)
+        helper.join();
+    m_searchFormMade = true;
 }
 
 void PickListRows::search(const QString& text) {
@@ -475,36 +550,43 @@ void PickListRows::search(const QString& text) {
     const QByteArray needle = searchForm(text);
     const QByteArray previous = m_searchText.isEmpty() ? QByteArray() : searchForm(m_searchText);
     m_searchText = text;
-    if (m_foldedStarts.empty())
-        buildSearchForm(); // made on the first search, kept until the next fill
-    const std::size_t rows = m_foldedStarts.empty() ? 0 : m_foldedStarts.size() - 1;
-    const char* base = m_folded.constData();
-
-    if (!previous.isEmpty() && m_match.size() == rows && needle.contains(previous)) {
-        // A longer text matches only rows the shorter one matched: look at those alone.
-        for (std::size_t row = 0; row < rows; ++row) {
-            if (!m_match[row])
-                continue;
-            const std::size_t begin = m_foldedStarts[row];
-            const std::size_t end = m_foldedStarts[row + 1];
-            m_match[row] = memmem(base + begin, end - begin, needle.constData(),
-                                  static_cast<std::size_t>(needle.size())) != nullptr;
-        }
-    } else {
+    if (!m_searchFormMade)
+        buildSearchForms(); // kept until the next fill
+    std::size_t rows = 0;
+    for (const Part& p : m_parts)
+        rows += p.starts.size();
+    const bool narrowing = !previous.isEmpty() && m_match.size() == rows && needle.contains(previous);
+    if (!narrowing)
         m_match.assign(rows, false);
-        const std::size_t size = static_cast<std::size_t>(m_folded.size());
+    const auto length = static_cast<std::size_t>(needle.size());
+    for (std::size_t part = 0; part < m_parts.size(); ++part) {
+        const Part& p = m_parts[part];
+        const char* base = p.folded.constData();
+        const std::vector<quint32>& starts = p.foldedStarts;
+        const std::size_t first = m_partBase[part];
+        const std::size_t count = p.starts.size();
+        if (narrowing) {
+            // A longer text matches only rows the shorter one matched: look at those alone.
+            for (std::size_t row = 0; row < count; ++row) {
+                if (!m_match[first + row])
+                    continue;
+                m_match[first + row] = memmem(base + starts[row], starts[row + 1] - starts[row],
+                                              needle.constData(), length) != nullptr;
+            }
+            continue;
+        }
+        const std::size_t size = static_cast<std::size_t>(p.folded.size());
         std::size_t at = 0;
         std::size_t row = 0;
         while (at < size) {
-            const void* hit =
-                memmem(base + at, size - at, needle.constData(), static_cast<std::size_t>(needle.size()));
+            const void* hit = memmem(base + at, size - at, needle.constData(), length);
             if (!hit)
                 break;
-            const std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
-            while (m_foldedStarts[row + 1] <= pos)
+            const auto pos = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+            while (starts[row + 1] <= pos)
                 ++row;
-            m_match[row] = true;
-            at = m_foldedStarts[row + 1]; // one match is enough for a row
+            m_match[first + row] = true;
+            at = starts[row + 1]; // one match is enough for a row
         }
     }
     m_shown.clear();
@@ -518,10 +600,12 @@ std::size_t PickListRows::memoryBytes() const {
     std::size_t bytes = sizeof(*this);
     for (const Part& p : m_parts)
         bytes += static_cast<std::size_t>(p.text.capacity()) + p.starts.capacity() * sizeof(quint32) +
-                 (p.dates.capacity() + p.times.capacity()) * sizeof(double) + p.nameIsNull.capacity() / 8 +
-                 p.byName.capacity() * sizeof(quint32);
+                 p.days.capacity() * sizeof(qint32) + p.minutes.capacity() * sizeof(qint16) +
+                 p.nameIsNull.capacity() / 8 + p.byName.capacity() * sizeof(SortEntry) +
+                 p.nullNames.capacity() * sizeof(quint32);
     bytes += (m_library.capacity() + m_sorted.capacity() + m_shown.capacity()) * sizeof(Handle);
-    bytes += static_cast<std::size_t>(m_folded.capacity()) + m_foldedStarts.capacity() * sizeof(quint32) +
-             m_match.capacity() / 8;
+    for (const Part& p : m_parts)
+        bytes += static_cast<std::size_t>(p.folded.capacity()) + p.foldedStarts.capacity() * sizeof(quint32);
+    bytes += m_match.capacity() / 8;
     return bytes;
 }

@@ -21,6 +21,14 @@
 //
 // A million visits take about 90 bytes each; the search keeps a second, folded copy of the four texts,
 // made on the first search.
+// One row's place in a sort: the first sixteen folded bytes of its text as two numbers, so that nearly
+// every comparison is a comparison of numbers, and the row (or its place in another order).
+struct SortEntry {
+    quint64 head;
+    quint64 tail;
+    quint32 index;
+};
+
 class PickListRows : public tb::RowSink {
 public:
     static constexpr int kColumns = 6;
@@ -71,18 +79,25 @@ public:
 
 private:
     struct Part {
-        QByteArray text;              // per row: for each of the four texts its length (varint), then it
-        std::vector<quint32> starts;  // where each row begins in text
-        std::vector<double> dates;    // NaN: no date
-        std::vector<double> times;    // NaN: no time
-        std::vector<bool> nameIsNull; // FullName null (sorts before every text)
-        std::vector<quint32> byName;  // rows of this part in the library's order
+        QByteArray text;                 // per row: for each of the four texts its length (varint), then it
+        std::vector<quint32> starts;     // where each row begins in text
+        std::vector<qint32> days;        // the day of the date; kNoDay, or kOddDay (value in oddDates)
+        std::vector<qint16> minutes;     // the minute of the day of the time; -1 none, -2 odd (in oddTimes)
+        QHash<quint32, double> oddDates; // values far outside any register's dates, by row
+        QHash<quint32, double> oddTimes;
+        // The search form of the four texts of each row, each text ended by a mark no typed text holds;
+        // made on the first search.
+        QByteArray folded;
+        std::vector<quint32> foldedStarts; // one more than rows: the end of the last
+        std::vector<bool> nameIsNull;      // FullName null (sorts before every text)
+        // Between the end of the part and finish(): its rows in the library's order, null names first.
+        std::vector<quint32> nullNames;
+        std::vector<SortEntry> byName;
     };
 
     QByteArrayView text(Handle handle, int cell) const;
-    int compareRows(Handle a, Handle b, int column) const; // the list's text order; 0 when equal
     quint32 denseIndex(Handle handle) const;
-    void buildSearchForm();
+    void buildSearchForms();
 
     std::vector<Part> m_parts;
     std::vector<quint32> m_partBase; // dense index of each part's first row
@@ -90,9 +105,8 @@ private:
     std::vector<Handle> m_sorted;    // the last header sort (empty: the library's order)
     std::vector<Handle> m_shown;     // what the list shows
 
-    // Search: the four texts of every row in their search form, rows by dense index.
-    QByteArray m_folded;
-    std::vector<quint32> m_foldedStarts;
+    void buildSearchForm(Part& part) const;
+    bool m_searchFormMade = false;
     QString m_searchText;
     std::vector<bool> m_match;
 
