@@ -65,37 +65,53 @@ quint64 prefixKey(QByteArrayView text, qsizetype from) {
     return key;
 }
 
+constexpr qsizetype kKeyBytes = 24;
+
 SortEntry entryOf(QByteArrayView text, quint32 index) {
-    return {prefixKey(text, 0), prefixKey(text, 8), index};
+    return {{prefixKey(text, 0), prefixKey(text, 8), prefixKey(text, 16)}, index, text.size() > kKeyBytes};
+}
+
+inline bool sameKey(const SortEntry& a, const SortEntry& b) {
+    return a.key[0] == b.key[0] && a.key[1] == b.key[1] && a.key[2] == b.key[2];
+}
+
+// -1, 0 or 1 as the keys of a and b compare.
+inline int compareKeys(const SortEntry& a, const SortEntry& b) {
+    for (int i = 0; i < 3; ++i) {
+        if (a.key[i] != b.key[i])
+            return a.key[i] < b.key[i] ? -1 : 1;
+    }
+    return 0;
 }
 
 // Sorts by text in the given direction, equal texts by index. The numbers settle nearly every
-// comparison; a run of rows whose first sixteen bytes agree is then put in order by the rest of their
-// texts, if they differ there at all.
+// comparison; a run of rows whose first 24 bytes agree is then put in order by the rest of their
+// texts, when one of them goes on and they differ there at all.
 template <class TextOf>
 void sortEntries(std::vector<SortEntry>& entries, bool descending, const TextOf& textOf) {
     std::sort(entries.begin(), entries.end(), [descending](const SortEntry& a, const SortEntry& b) {
-        if (a.head != b.head)
-            return descending ? a.head > b.head : a.head < b.head;
-        if (a.tail != b.tail)
-            return descending ? a.tail > b.tail : a.tail < b.tail;
+        const int cmp = compareKeys(a, b);
+        if (cmp != 0)
+            return descending ? cmp > 0 : cmp < 0;
         return a.index < b.index;
     });
     const std::size_t n = entries.size();
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
-        while (j < n && entries[j].head == entries[i].head && entries[j].tail == entries[i].tail)
-            ++j;
-        if (j - i > 1) {
+        bool longer = entries[i].longer;
+        while (j < n && sameKey(entries[j], entries[i]))
+            longer = longer || entries[j++].longer;
+        if (j - i > 1 && longer) {
             const QByteArrayView first = textOf(entries[i].index);
             bool same = true;
             for (std::size_t k = i + 1; k < j && same; ++k)
-                same = compareFolded(textOf(entries[k].index), first, 16) == 0;
+                same = compareFolded(textOf(entries[k].index), first, kKeyBytes) == 0;
             if (!same)
                 std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i),
                                  entries.begin() + static_cast<std::ptrdiff_t>(j),
                                  [&](const SortEntry& a, const SortEntry& b) {
-                                     const int cmp = compareFolded(textOf(a.index), textOf(b.index), 16);
+                                     const int cmp =
+                                         compareFolded(textOf(a.index), textOf(b.index), kKeyBytes);
                                      return descending ? cmp > 0 : cmp < 0;
                                  });
         }
@@ -336,12 +352,10 @@ void PickListRows::finish() {
             m_library.push_back(makeHandle(static_cast<int>(i), local));
     }
     const auto before = [&](std::size_t pa, const SortEntry& a, std::size_t pb, const SortEntry& b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        if (a.tail != b.tail)
-            return a.tail < b.tail;
-        const int cmp = compareFolded(text(makeHandle(static_cast<int>(pa), a.index), 2),
-                                      text(makeHandle(static_cast<int>(pb), b.index), 2), 16);
+        int cmp = compareKeys(a, b);
+        if (cmp == 0 && (a.longer || b.longer))
+            cmp = compareFolded(text(makeHandle(static_cast<int>(pa), a.index), 2),
+                                text(makeHandle(static_cast<int>(pb), b.index), 2), kKeyBytes);
         return cmp != 0 ? cmp < 0 : pa < pb;
     };
     std::vector<std::size_t> next(m_parts.size(), 0);
@@ -451,10 +465,25 @@ QByteArrayView PickListRows::cell(Handle handle, int column) const {
 void PickListRows::sortByText(int column, bool descending) {
     if (column < 0 || column >= kColumns)
         return;
-    // Indexes are places in the library's order, which settles equal texts.
-    std::vector<SortEntry> entries(m_library.size());
+    // Indexes are places in the library's order, which settles equal texts. The texts are read in
+    // stored order, front to back, rather than all over the parts in the library's order.
+    constexpr quint32 kNotListed = std::numeric_limits<quint32>::max();
+    std::size_t total = 0;
+    for (const Part& p : m_parts)
+        total += p.starts.size();
+    std::vector<quint32> placeOf(total, kNotListed);
     for (std::size_t i = 0; i < m_library.size(); ++i)
-        entries[i] = entryOf(cell(m_library[i], column), static_cast<quint32>(i));
+        placeOf[denseIndex(m_library[i])] = static_cast<quint32>(i);
+    std::vector<SortEntry> entries;
+    entries.reserve(m_library.size());
+    for (std::size_t part = 0; part < m_parts.size(); ++part) {
+        for (quint32 local = 0; local < m_parts[part].starts.size(); ++local) {
+            const quint32 place = placeOf[m_partBase[part] + local];
+            if (place != kNotListed)
+                entries.push_back(entryOf(cell(makeHandle(static_cast<int>(part), local), column), place));
+        }
+    }
+    std::vector<quint32>().swap(placeOf);
     sortEntries(entries, descending, [&](quint32 pos) { return cell(m_library[pos], column); });
     m_sorted.resize(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)

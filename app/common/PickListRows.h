@@ -21,12 +21,12 @@
 //
 // A million visits take about 90 bytes each; the search keeps a second, folded copy of the four texts,
 // made on the first search.
-// One row's place in a sort: the first sixteen folded bytes of its text as two numbers, so that nearly
+// One row's place in a sort: the first 24 folded bytes of its text as three numbers, so that nearly
 // every comparison is a comparison of numbers, and the row (or its place in another order).
 struct SortEntry {
-    quint64 head;
-    quint64 tail;
+    quint64 key[3];
     quint32 index;
+    bool longer; // the text goes on beyond the 24 bytes
 };
 
 class PickListRows : public tb::RowSink {
