@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -233,6 +234,14 @@ void BM_SearchKeystroke(benchmark::State& state) {
     QCoreApplication::processEvents();
     const long beforeKb = statusKb("VmRSS:");
     resetPeak();
+    // The clerk comes to the search box: the search's copy of the texts is made then.
+    QElapsedTimer focusClock;
+    focusClock.start();
+    shown.list->searchBox()->setFocus();
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(shown.list->searchBox(), &focusIn);
+    QCoreApplication::processEvents();
+    state.counters["focus_box_ms"] = double(focusClock.nsecsElapsed()) / 1e6;
     const QString typed = QStringLiteral("juniper4");
     double first = 0, worst = 0, total = 0;
     int keys = 0;

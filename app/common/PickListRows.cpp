@@ -568,6 +568,11 @@ void PickListRows::buildSearchForms() {
     m_searchFormMade = true;
 }
 
+void PickListRows::prepareSearch() {
+    if (!m_searchFormMade)
+        buildSearchForms();
+}
+
 void PickListRows::search(const QString& text) {
     const std::vector<Handle>& order = m_sorted.empty() ? m_library : m_sorted;
     if (text.isEmpty()) {
@@ -579,8 +584,7 @@ void PickListRows::search(const QString& text) {
     const QByteArray needle = searchForm(text);
     const QByteArray previous = m_searchText.isEmpty() ? QByteArray() : searchForm(m_searchText);
     m_searchText = text;
-    if (!m_searchFormMade)
-        buildSearchForms(); // kept until the next fill
+    prepareSearch(); // kept until the next fill
     std::size_t rows = 0;
     for (const Part& p : m_parts)
         rows += p.starts.size();

@@ -70,6 +70,8 @@ public:
     // case or accents; empty text shows every row. The text is taken as it is (no pattern).
     void search(const QString& text);
     const QString& searchText() const { return m_searchText; }
+    // Makes the search form now (the first search would), so the first keystroke finds it made.
+    void prepareSearch();
 
     // The form of a text that searches compare: accents taken off, case folded, control characters as
     // blanks. Public so that the rule can be tested on its own.

@@ -34,6 +34,7 @@ public:
     // accents; an empty text shows every row.
     void search(const QString& text);
     QString searchText() const { return m_rows.searchText(); }
+    void prepareSearch() { m_rows.prepareSearch(); }
 
     int totalCount() const { return m_rows.totalCount(); } // rows listed, whatever the search shows
     QString cell(int row, int column) const;               // row in the order shown

@@ -242,6 +242,12 @@ void VisitorPickList::setEnterTarget(QAbstractButton* target) {
 }
 
 bool VisitorPickList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_search && event->type() == QEvent::FocusIn) {
+        // The search's folded copy of the texts is made when the clerk comes to the box, not on the
+        // first letter typed (a million rows take a good part of a second).
+        tb::BusyCursor busy;
+        m_model->prepareSearch();
+    }
     if (watched == m_enterTarget && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
