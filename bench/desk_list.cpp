@@ -14,10 +14,12 @@
 #include "shell/SubsystemLinks.h"
 
 #include "core/ProgramFolder.h"
+#include "data/Connection.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,6 +55,8 @@ struct Register {
     bool ok = false;
 };
 
+TempProgramFolder* g_inUse = nullptr;
+
 // One register per size, made on first use; the program folder is pointed at the one in use.
 Register& UseRegister(int visits) {
     static std::map<int, Register> registers;
@@ -62,21 +66,26 @@ Register& UseRegister(int visits) {
         reg.ok = reg.folder->isValid() && fillVisits(*reg.folder, visits);
     }
     tb::ProgramFolder::setPath(reg.folder->path());
+    g_inUse = reg.folder.get();
     return reg;
 }
 
-// The purge form's list with its five labels, shown on the screen.
+TempProgramFolder* UseRegisterFolder() {
+    return g_inUse;
+}
+
+// A pick list with its labels (five on the purge form, four on the check-out form), shown on the screen.
 struct ShownList {
     QWidget host;
     QList<QLabel*> labels;
     QLabel* id = nullptr;
     VisitorPickList* list = nullptr;
 
-    ShownList() {
-        for (int i = 0; i < 5; ++i)
+    explicit ShownList(PickListKind kind) {
+        for (int i = 0; i < (kind == PickListKind::Purge ? 5 : 4); ++i)
             labels << new QLabel(&host);
         id = new QLabel(&host);
-        list = new VisitorPickList(PickListKind::Purge, labels, id, &host);
+        list = new VisitorPickList(kind, labels, id, &host);
         list->resize(900, 500);
         host.resize(920, 520);
         host.show();
@@ -86,11 +95,43 @@ struct ShownList {
 
 // Made on first use and destroyed before the application object.
 std::unique_ptr<ShownList> g_list;
+std::unique_ptr<ShownList> g_checkOutList;
 
 ShownList& TheList() {
     if (!g_list)
-        g_list = std::make_unique<ShownList>();
+        g_list = std::make_unique<ShownList>(PickListKind::Purge);
     return *g_list;
+}
+
+// The floor of a list's read: the same columns of the same rows stepped on one bare connection, each
+// value read as the engine gives it, nothing kept.
+void ReadColumnsBare(benchmark::State& state, const char* sql, int expected) {
+    tb::Connection con(connectionString(*UseRegisterFolder()));
+    if (!con.Open()) {
+        state.SkipWithError("cannot open");
+        return;
+    }
+    sqlite3* db = con.handle();
+    int rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        rows = 0;
+        std::size_t bytes = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < 4; ++c)
+                bytes += std::size_t(sqlite3_column_bytes(statement, c)) +
+                         (sqlite3_column_text(statement, c) ? 1 : 0);
+            bytes += std::size_t(sqlite3_column_double(statement, 4) + sqlite3_column_double(statement, 5));
+            ++rows;
+        }
+        sqlite3_finalize(statement);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        benchmark::DoNotOptimize(bytes);
+    }
+    if (rows != expected)
+        state.SkipWithError("wrong number of rows");
 }
 
 // The read the list makes, alone: what the library costs before the list sees a row.
@@ -143,7 +184,8 @@ void BM_FillPurgeList(benchmark::State& state) {
     state.counters["list_MiB"] = double(shown.list->listModel()->memoryBytes()) / (1024.0 * 1024.0);
 }
 
-// One header click (Visitor column) on the list of a million visits, until it is painted again.
+// One header click on Company on the list of a million visits (each click flips the direction), until
+// it is painted again.
 void BM_SortOnHeaderClick(benchmark::State& state) {
     const int visits = int(state.range(0));
     if (!UseRegister(visits).ok) {
@@ -158,13 +200,128 @@ void BM_SortOnHeaderClick(benchmark::State& state) {
     shown.list->selectRow(visits / 2);
     long baseKb = statusKb("VmRSS:");
     resetPeak();
-    int column = 3;
     for (auto _ : state) {
-        shown.list->ColumnClick(column);
+        shown.list->ColumnClick(4);
         QCoreApplication::processEvents();
-        column = column == 3 ? 4 : 3; // Visitor, then Company, ...
     }
     state.counters["peak_growth_MiB"] = double(statusKb("VmHWM:") - baseKb) / 1024.0;
+}
+
+void BM_FloorPurgeColumns(benchmark::State& state) {
+    const int visits = int(state.range(0));
+    if (!UseRegister(visits).ok) {
+        state.SkipWithError("register not built");
+        return;
+    }
+    ReadColumnsBare(state,
+                    "SELECT VisitorID, Badge, FullName, Company, CheckOutDate, CheckOutTime FROM tblVisitor "
+                    "ORDER BY ID",
+                    visits);
+}
+
+// Typing in the search box of the purge list of a million visits: each keystroke until the list is
+// painted again. The first keystroke after a fill also makes the search's folded copy of the texts.
+void BM_SearchKeystroke(benchmark::State& state) {
+    const int visits = int(state.range(0));
+    if (!UseRegister(visits).ok) {
+        state.SkipWithError("register not built");
+        return;
+    }
+    ShownList& shown = TheList();
+    NewVisitObject();
+    shown.list->search(QString());
+    shown.list->FillVisitorList();
+    QCoreApplication::processEvents();
+    const long beforeKb = statusKb("VmRSS:");
+    resetPeak();
+    // The clerk comes to the search box: the search's copy of the texts is made then.
+    QElapsedTimer focusClock;
+    focusClock.start();
+    shown.list->searchBox()->setFocus();
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(shown.list->searchBox(), &focusIn);
+    QCoreApplication::processEvents();
+    state.counters["focus_box_ms"] = double(focusClock.nsecsElapsed()) / 1e6;
+    const QString typed = QStringLiteral("juniper4");
+    double first = 0, worst = 0, total = 0;
+    int keys = 0;
+    bool firstKey = true;
+    for (auto _ : state) {
+        double slowest = 0;
+        for (int n = 1; n <= typed.size(); ++n) {
+            QElapsedTimer clock;
+            clock.start();
+            shown.list->search(typed.left(n));
+            QCoreApplication::processEvents();
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            if (firstKey)
+                first = ms;
+            else
+                worst = std::max(worst, ms);
+            firstKey = false;
+            slowest = std::max(slowest, ms);
+            total += ms;
+            ++keys;
+        }
+        state.SetIterationTime(slowest / 1000.0);
+        state.PauseTiming();
+        shown.list->search(QString());
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["first_key_ms"] = first;
+    state.counters["worst_later_key_ms"] = worst;
+    state.counters["mean_key_ms"] = total / std::max(keys, 1);
+    state.counters["search_added_MiB"] = double(statusKb("VmRSS:") - beforeKb) / 1024.0;
+    state.counters["peak_growth_MiB"] = double(statusKb("VmHWM:") - beforeKb) / 1024.0;
+}
+
+// The check-out form's list: 1,000 visitors present in a register of a million visits (the rest
+// checked out), from the fill to the painted list scrolled to its end; beside it the bare read of the
+// same columns.
+void PrepareCheckOutRegister(benchmark::State& state, int visits) {
+    static bool done = false;
+    if (!UseRegister(visits).ok) {
+        state.SkipWithError("register not built");
+        return;
+    }
+    if (done)
+        return;
+    tb::Connection con(connectionString(*UseRegisterFolder()));
+    done =
+        con.Open() &&
+        con.ExecuteNonQuery(QStringLiteral(
+            "UPDATE tblVisitor SET CheckedOut = 'YES', CheckOutDate = CheckInDate, CheckOutTime = "
+            "CheckInTime "
+            "WHERE CheckedOut = 'NO' AND ID > (SELECT ID FROM tblVisitor WHERE CheckedOut = 'NO' ORDER BY ID "
+            "LIMIT 1 OFFSET 999)")) >= 0;
+    if (!done)
+        state.SkipWithError("present visits not reduced");
+}
+
+void BM_FillCheckOutList(benchmark::State& state) {
+    const int visits = int(state.range(0));
+    PrepareCheckOutRegister(state, visits);
+    if (!g_checkOutList)
+        g_checkOutList = std::make_unique<ShownList>(PickListKind::CheckOut);
+    ShownList& shown = *g_checkOutList;
+    NewVisitObject();
+    for (auto _ : state) {
+        shown.list->FillVisitorList();
+        shown.list->scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    if (shown.list->rowCount() != 1000)
+        state.SkipWithError("not 1,000 present");
+}
+
+void BM_FloorCheckOutColumns(benchmark::State& state) {
+    const int visits = int(state.range(0));
+    PrepareCheckOutRegister(state, visits);
+    ReadColumnsBare(state,
+                    "SELECT VisitorID, Badge, FullName, Company, CheckInDate, CheckInTime FROM tblVisitor "
+                    "WHERE CheckedOut = 'NO' ORDER BY ID",
+                    1000);
 }
 
 // The save of one check-in on the form, from the click on Save to the success question.
@@ -207,8 +364,12 @@ void BM_CheckInSave(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_LoadVisitorsAlone)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillPurgeList)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillPurgeList)->Arg(100'000)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorPurgeColumns)->Arg(100'000)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortOnHeaderClick)->Arg(1'000'000)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystroke)->Arg(1'000'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillCheckOutList)->Arg(1'000'000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorCheckOutColumns)->Arg(1'000'000)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckInSave)->Arg(1'000'000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -218,6 +379,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_list.reset();
+    g_checkOutList.reset();
     ReleaseRecordset();
     objVisit.reset();
     return 0;

@@ -210,6 +210,29 @@ struct Visit::Impl {
         return rs;
     }
 
+    // Ranges of ID that together cover every visit, one per core for a large register. The first range
+    // starts below every ID and the last ends above, so no row is missed whatever the bounds read.
+    QList<QVariantList> idRanges() {
+        const std::unique_ptr<tb::Recordset> bounds =
+            con->Execute(QStringLiteral("SELECT MIN(ID), MAX(ID) FROM tblVisitor;"));
+        if (!bounds || bounds->Eof())
+            return {};
+        const qint64 first = bounds->field(0).toLongLong();
+        const qint64 last = bounds->field(1).toLongLong();
+        const qint64 span = last - first + 1;
+        const int cores = std::max(1, std::min(QThread::idealThreadCount(), kMaxReadParts));
+        const qint64 parts = std::clamp<qint64>(span / kRowsPerReadPart, 1, cores);
+        QList<QVariantList> ranges;
+        for (qint64 i = 0; i < parts; ++i) {
+            const QVariant from =
+                i == 0 ? QVariant(std::numeric_limits<qint64>::min()) : QVariant(first + span * i / parts);
+            const QVariant to = i == parts - 1 ? QVariant(std::numeric_limits<qint64>::max())
+                                               : QVariant(first + span * (i + 1) / parts - 1);
+            ranges << QVariantList{from, to};
+        }
+        return ranges;
+    }
+
     // Every visit in stored order. A large register is read in ranges of ID, one per core, each on its
     // own connection, all inside this connection's transaction (see Connection::ExecuteParts), so the
     // parts together are one consistent read. Like read(), it never reports.
@@ -218,33 +241,31 @@ struct Visit::Impl {
             return nullptr;
         std::unique_ptr<tb::Recordset> rs;
         if (con->Open() && con->BeginTrans()) {
-            const std::unique_ptr<tb::Recordset> bounds =
-                con->Execute(QStringLiteral("SELECT MIN(ID), MAX(ID) FROM tblVisitor;"));
-            if (bounds && !bounds->Eof()) {
-                const qint64 first = bounds->field(0).toLongLong();
-                const qint64 last = bounds->field(1).toLongLong();
-                const qint64 span = last - first + 1;
-                const int cores = std::max(1, std::min(QThread::idealThreadCount(), kMaxReadParts));
-                const qint64 parts = std::clamp<qint64>(span / kRowsPerReadPart, 1, cores);
-                QList<QVariantList> ranges;
-                for (qint64 i = 0; i < parts; ++i) {
-                    // The first range starts below every ID and the last ends above, so no row is missed
-                    // whatever the bounds read.
-                    const QVariant from = i == 0 ? QVariant(std::numeric_limits<qint64>::min())
-                                                 : QVariant(first + span * i / parts);
-                    const QVariant to = i == parts - 1 ? QVariant(std::numeric_limits<qint64>::max())
-                                                       : QVariant(first + span * (i + 1) / parts - 1);
-                    ranges << QVariantList{from, to};
-                }
-                const QString sql =
-                    QStringLiteral("SELECT * FROM tblVisitor WHERE ID BETWEEN ? AND ? ORDER BY ID;");
-                rs = parts > 1 ? con->ExecuteParts(sql, ranges) : con->Execute(sql, ranges.first());
-            }
+            const QList<QVariantList> ranges = idRanges();
+            const QString sql =
+                QStringLiteral("SELECT * FROM tblVisitor WHERE ID BETWEEN ? AND ? ORDER BY ID;");
+            if (!ranges.isEmpty())
+                rs = ranges.size() > 1 ? con->ExecuteParts(sql, ranges) : con->Execute(sql, ranges.first());
             con->CommitTrans();
         }
         unwind();
         con->clearErrors();
         return rs;
+    }
+
+    // A read straight into a sink, in ID ranges when `inParts`; never reports.
+    bool readInto(const QString& sql, bool inParts, tb::RowSink& sink) {
+        if (!con)
+            return false;
+        bool ok = false;
+        if (con->Open() && con->BeginTrans()) {
+            const QList<QVariantList> ranges = inParts ? idRanges() : QList<QVariantList>{QVariantList{}};
+            ok = !ranges.isEmpty() && con->ExecutePartsInto(sql, ranges, sink);
+            ok = con->CommitTrans() && ok;
+        }
+        unwind();
+        con->clearErrors();
+        return ok;
     }
 
     // The operation error message, after the transaction has been undone and the connection closed.
@@ -487,6 +508,18 @@ std::unique_ptr<tb::Recordset> Visit::LoadVisitors() {
 std::unique_ptr<tb::Recordset> Visit::LoadCurrentVisitors() {
     return sortedByName(
         d->read(QStringLiteral("SELECT * FROM tblVisitor WHERE CheckedOut = 'NO' ORDER BY ID;")));
+}
+
+bool Visit::LoadListRows(ListRows which, tb::RowSink& sink) {
+    if (which == ListRows::Present)
+        return d->readInto(
+            QStringLiteral("SELECT VisitorID, Badge, FullName, Company, CheckInDate, CheckInTime "
+                           "FROM tblVisitor WHERE CheckedOut = 'NO' ORDER BY ID;"),
+            false, sink);
+    return d->readInto(
+        QStringLiteral("SELECT VisitorID, Badge, FullName, Company, CheckOutDate, CheckOutTime "
+                       "FROM tblVisitor WHERE ID BETWEEN ? AND ? ORDER BY ID;"),
+        true, sink);
 }
 
 bool Visit::PurgeVisitors(const QString& strText) {

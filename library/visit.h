@@ -82,6 +82,14 @@ public:
     std::unique_ptr<tb::Recordset> LoadVisitors();
     std::unique_ptr<tb::Recordset> LoadCurrentVisitors();
 
+    // What a pick list reads beside those two: only the cells it shows — VisitorID, Badge, FullName,
+    // Company, then CheckInDate and CheckInTime of the visits present or CheckOutDate and CheckOutTime of
+    // all visits — in stored (ID) order, handed row by row to `sink` with no record set in between (the
+    // list orders them itself). All visits are read in ID ranges at once, as LoadVisitors reads them.
+    // Like the lists, it reports nothing; false when the read failed.
+    enum class ListRows { Present, All };
+    bool LoadListRows(ListRows which, tb::RowSink& sink);
+
     // 8. Asks the "** WARNING **" question, then deletes the visit in a short transaction of its own;
     // false when the user declined or the deletion failed.
     bool PurgeVisitors(const QString& strText);

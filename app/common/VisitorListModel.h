@@ -1,44 +1,47 @@
 #pragma once
 
+#include "common/PickListRows.h"
+
 #include <QAbstractTableModel>
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
-#include <vector>
-
-// The rows of the visitor pick list, held as the texts the list shows and nothing else. Each column keeps
-// its cells in one UTF-8 buffer with an offset per row, and the order the list shows is a permutation of
-// row numbers: a fill appends, a sort reorders the permutation only, and a million rows take a few dozen
-// bytes each.
+// The rows of the visitor pick list as a table model over their compact form (PickListRows): the six
+// texts a row shows and nothing else, in the library's order, a header sort's order, or the rows a search
+// leaves. Sorting keeps the selection and the current row on their visits; a search resets the model
+// (its rows change), and the list puts its current visit back when the search still shows it.
 class VisitorListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    static constexpr int kColumns = 6;
+    static constexpr int kColumns = PickListRows::kColumns;
 
     explicit VisitorListModel(QObject* parent = nullptr);
 
     void setHeaders(const QStringList& headers);
 
-    // Filling: clear(), then beginRows(expected) / addRow(...) per row / endRows().
+    // Filling: beginFill() empties the list and gives the sink the read hands its rows to; endFill()
+    // shows them in the library's order (or nothing, when the read failed).
     void clear();
-    void beginRows(int expected);
-    // The six cell texts of one row; false (and nothing stored) when the row's key, its first cell, is
-    // already in the list.
-    bool addRow(const QString (&cells)[kColumns]);
-    // The same with the cells already in UTF-8; cells that are not valid UTF-8 are stored as the text
-    // they show (invalid bytes replaced), exactly as addRow would store them.
-    bool addRowUtf8(const QByteArrayView (&cells)[kColumns]);
-    void endRows();
+    tb::RowSink& beginFill();
+    void endFill(bool ok);
 
-    // Sorts the present rows once by the text of `column` (0-based) in the given order; rows with equal
-    // text keep the order they were added in.
+    // Sorts the rows once by the text of `column` (0-based) in the given order; rows with equal text keep
+    // the library's order. A search in force stays in force.
     void sortByText(int column, Qt::SortOrder order);
 
-    QString cell(int row, int column) const; // row in the order shown
-    std::size_t memoryBytes() const;
+    // Shows the rows whose VisitorID, Badge, FullName or Company contains the text, ignoring case and
+    // accents; an empty text shows every row.
+    void search(const QString& text);
+    QString searchText() const { return m_rows.searchText(); }
+    void prepareSearch() { m_rows.prepareSearch(); }
+
+    int totalCount() const { return m_rows.totalCount(); } // rows listed, whatever the search shows
+    QString cell(int row, int column) const;               // row in the order shown
+    // A row's identity that survives sorts and searches, and its shown row (-1: not shown).
+    PickListRows::Handle handleAt(int row) const { return m_rows.shownAt(row); }
+    int rowOf(PickListRows::Handle handle) const { return m_rows.shownRowOf(handle); }
+    std::size_t memoryBytes() const { return sizeof(*this) + m_rows.memoryBytes(); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -46,23 +49,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    struct Column {
-        QByteArray text;              // the cells of all rows, back to back
-        std::vector<quint32> offsets; // start of row i at offsets[i], its end at offsets[i + 1]
-    };
-
-    QByteArrayView raw(quint32 stored, int column) const;
-    bool keyTaken(QByteArrayView key, quint32 hash) const;
-    void rememberKey(quint32 stored, quint32 hash);
-    void placeKey(quint32 stored, quint32 hash);
-    void growKeyTable();
-
+    PickListRows m_rows;
     QStringList m_headers;
-    Column m_columns[kColumns];
-    std::vector<quint32> m_order; // shown row -> stored row
-    // Open-addressing table by key: the key's hash in the high half, its stored row + 1 in the low half;
-    // 0 = free. The hash spares reading another row's key for nearly every slot that is not a match.
-    std::vector<quint64> m_keySlots;
-    quint32 m_rowsAdded = 0;
     bool m_filling = false;
 };

@@ -5,19 +5,18 @@
 #include "common/VisitorListModel.h"
 
 #include "core/Formats.h"
-#include "core/JetDate.h"
-#include "data/Recordset.h"
 #include "widgets/BusyCursor.h"
 
-#include <QHash>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <iterator>
-#include <vector>
 
 namespace {
 
@@ -28,90 +27,24 @@ QList<int> labelColumns(PickListKind kind) {
     return {1, 2, 3, 4, 5};
 }
 
-// Dates and times repeat a great deal in a register, and formatting one through the locale costs far
-// more than a look-up: each distinct day and each minute of the day is formatted once per fill, and the
-// list takes the formatted text as UTF-8 straight from here.
-class CellFormatter {
-public:
-    CellFormatter() {
-        // A register of some years holds a few thousand distinct days.
-        m_days.reserve(4096);
-    }
-
-    QByteArrayView date(const tb::Recordset::CellView& cell, bool isDateTime) {
-        double days = 0;
-        if (!numberOf(cell, isDateTime, &days))
-            return {};
-        qint64 dayCount = 0;
-        qint64 ms = 0;
-        if (!tb::JetDate::split(days, &dayCount, &ms))
-            return slowText(m_slowDate, tb::Formats::shortDate(tb::JetDate::toDateTime(days).date()));
-        auto it = m_days.constFind(dayCount);
-        if (it == m_days.constEnd())
-            it = m_days.insert(dayCount,
-                               tb::Formats::shortDate(tb::JetDate::toDateTime(days).date()).toUtf8());
-        return *it;
-    }
-
-    QByteArrayView time(const tb::Recordset::CellView& cell, bool isDateTime) {
-        double days = 0;
-        if (!numberOf(cell, isDateTime, &days))
-            return {};
-        qint64 dayCount = 0;
-        qint64 ms = 0;
-        if (!tb::JetDate::split(days, &dayCount, &ms)) {
-            const QTime t = tb::JetDate::toDateTime(days).time();
-            return slowText(m_slowTime,
-                            t.isValid() ? tb::Formats::mediumTime(QTime(t.hour(), t.minute())) : QString());
-        }
-        const auto minute = static_cast<std::size_t>(ms / 60000);
-        QByteArray& text = m_minutes[minute];
-        if (text.isNull())
-            text = tb::Formats::mediumTime(QTime(int(minute / 60), int(minute % 60))).toUtf8();
-        return text;
-    }
-
-private:
-    // Only a number in a date/time field is a date or a time; anything else leaves its cell blank.
-    static bool numberOf(const tb::Recordset::CellView& cell, bool isDateTime, double* days) {
-        if (!isDateTime)
-            return false;
-        if (cell.kind == tb::Recordset::CellView::Kind::Integer)
-            *days = double(cell.integer);
-        else if (cell.kind == tb::Recordset::CellView::Kind::Real)
-            *days = cell.real;
-        else
-            return false;
-        return true;
-    }
-
-    // A row's date and time each keep their own buffer: both are read before the row is stored.
-    static QByteArrayView slowText(QByteArray& buffer, const QString& text) {
-        buffer = text.toUtf8();
-        return buffer;
-    }
-
-    QHash<qint64, QByteArray> m_days;
-    std::array<QByteArray, 24 * 60> m_minutes;
-    QByteArray m_slowDate;
-    QByteArray m_slowTime;
-};
-
 } // namespace
 
 VisitorPickList::VisitorPickList(PickListKind kind, QList<QLabel*> lblData, QLabel* lblID, QWidget* parent)
-    : QTreeView(parent), m_kind(kind), m_lblData(std::move(lblData)), m_lblID(lblID),
+    : QTableView(parent), m_kind(kind), m_lblData(std::move(lblData)), m_lblID(lblID),
       m_model(new VisitorListModel(this)) {
     setObjectName(QStringLiteral("lvVisitors"));
     m_model->setHeaders(headers(kind));
     setModel(m_model);
 
-    // A flat list of equal rows: uniform heights let the view lay out a million rows without asking
-    // each one for its size.
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    // A flat list of rows of one fixed height: the view keeps nothing per row beyond its height, so a
+    // million rows cost it a few megabytes and no walk over every row when the rows change.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false); // Tab leaves the list
+    header()->setHighlightSections(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -126,14 +59,46 @@ VisitorPickList::VisitorPickList(PickListKind kind, QList<QLabel*> lblData, QLab
     head->setSectionsMovable(false);
     head->setSortIndicatorShown(false);
     head->setStretchLastSection(false);
-    const int widths[VisitorListModel::kColumns] = {70, 90, 220, 200, 90, 80};
+    // The names take the width: Visitor and Company share what the fixed columns leave.
     for (int c = 0; c < VisitorListModel::kColumns; ++c)
-        head->resizeSection(c, widths[c]);
+        head->setSectionResizeMode(c, c == 2 || c == 3 ? QHeaderView::Stretch : QHeaderView::Interactive);
+    setTextElideMode(Qt::ElideRight); // a cut cell ends in "…"
+    fitToFont();
     connect(head, &QHeaderView::sectionClicked, this, [this](int section) { ColumnClick(section + 1); });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex&) { ShowSelectedVisitor(); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { showCurrent(); });
+
+    // The search row: the box, and the count of rows shown beside it.
+    m_searchBar = new QWidget(parent);
+    m_searchBar->setObjectName(QStringLiteral("searchBar"));
+    auto* row = new QHBoxLayout(m_searchBar);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* caption = new QLabel(QStringLiteral("&Find:"), m_searchBar);
+    caption->setObjectName(QStringLiteral("lblSearch"));
+    m_search = new QLineEdit(m_searchBar);
+    m_search->setObjectName(QStringLiteral("txtSearch"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setPlaceholderText(QStringLiteral("Name, company, control or badge"));
+    m_search->setToolTip(QStringLiteral(" Type part of a name, company, control number or badge "));
+    m_search->setAccessibleName(QStringLiteral("Find"));
+    m_search->installEventFilter(this);
+    caption->setBuddy(m_search);
+    m_count = new QLabel(m_searchBar);
+    m_count->setObjectName(QStringLiteral("lblCount"));
+    m_count->setAccessibleName(QStringLiteral("Rows shown"));
+    row->addWidget(caption);
+    row->addWidget(m_search, 1);
+    row->addWidget(m_count);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { search(text); });
+    updateCount();
+    setTabOrder(m_search, this);
 }
 
-VisitorPickList::~VisitorPickList() = default;
+VisitorPickList::~VisitorPickList() {
+    // A list made without a parent has no one else to take its search row away.
+    if (m_searchBar && !m_searchBar->parent())
+        delete m_searchBar.data();
+}
 
 QStringList VisitorPickList::headers(PickListKind kind) {
     if (kind == PickListKind::CheckOut)
@@ -147,59 +112,18 @@ void VisitorPickList::FillVisitorList() {
     tb::BusyCursor busy;
     m_model->clear();
     header()->setSortIndicatorShown(false);
-
-    if (!objVisit)
-        return;
-    rsData = m_kind == PickListKind::CheckOut ? objVisit->LoadCurrentVisitors() : objVisit->LoadVisitors();
-    if (!rsData || !rsData->isOpen()) {
-        ReleaseRecordset();
-        return;
-    }
-
-    const tb::Recordset& rs = *rsData;
-    const bool out = m_kind == PickListKind::Purge;
-    const int fields[VisitorListModel::kColumns] = {
-        rs.fieldIndex(QStringLiteral("VisitorID")),
-        rs.fieldIndex(QStringLiteral("Badge")),
-        rs.fieldIndex(QStringLiteral("FullName")),
-        rs.fieldIndex(QStringLiteral("Company")),
-        rs.fieldIndex(out ? QStringLiteral("CheckOutDate") : QStringLiteral("CheckInDate")),
-        rs.fieldIndex(out ? QStringLiteral("CheckOutTime") : QStringLiteral("CheckInTime")),
-    };
-    // Each row is read once along its cells, up to the last field the list shows.
-    const int width = *std::max_element(std::begin(fields), std::end(fields)) + 1;
-    std::vector<tb::Recordset::CellView> row(static_cast<std::size_t>(std::max(width, 1)));
-    const bool dateField = fields[4] >= 0 && rs.isDateTimeField(fields[4]);
-    const bool timeField = fields[5] >= 0 && rs.isDateTimeField(fields[5]);
-    CellFormatter format;
-    QByteArray other[4]; // a text cell that is not stored as text (a number, say), in its default form
-    const int rows = rs.RecordCount();
-    m_model->beginRows(rows);
-    QByteArrayView cells[VisitorListModel::kColumns];
-    for (int r = 0; r < rows; ++r) {
-        if (rs.cellViews(r, row.data(), width) < width)
-            continue;
-        // The identifier goes in exactly as stored: it is what the forms hand back to the library.
-        for (int c = 0; c < 4; ++c) {
-            cells[c] = {};
-            if (fields[c] < 0)
-                continue;
-            const tb::Recordset::CellView& cell = row[static_cast<std::size_t>(fields[c])];
-            if (cell.kind == tb::Recordset::CellView::Kind::Text) {
-                cells[c] = QByteArrayView(cell.utf8, cell.bytes);
-            } else if (cell.kind != tb::Recordset::CellView::Kind::Null) {
-                other[c] = rs.text(r, fields[c]).toUtf8();
-                cells[c] = other[c];
-            }
-        }
-        cells[4] = fields[4] < 0 ? QByteArrayView()
-                                 : format.date(row[static_cast<std::size_t>(fields[4])], dateField);
-        cells[5] = fields[5] < 0 ? QByteArrayView()
-                                 : format.time(row[static_cast<std::size_t>(fields[5])], timeField);
-        m_model->addRowUtf8(cells); // a row whose key is already listed is left out
-    }
-    m_model->endRows();
+    // The record set of earlier fills is not used: the rows go straight into the list.
     ReleaseRecordset();
+    if (objVisit) {
+        tb::RowSink& sink = m_model->beginFill();
+        const bool ok = objVisit->LoadListRows(
+            m_kind == PickListKind::CheckOut ? Visit::ListRows::Present : Visit::ListRows::All, sink);
+        m_model->endFill(ok);
+    }
+    // A search in force applies to the new rows too.
+    if (!m_search->text().isEmpty())
+        m_model->search(m_search->text());
+    updateCount();
 }
 
 void VisitorPickList::ShowSelectedVisitor() {
@@ -217,6 +141,56 @@ void VisitorPickList::ShowSelectedVisitor() {
     }
     busy.release();
     setFocus();
+}
+
+void VisitorPickList::showCurrent() {
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    if (m_lblID)
+        m_lblID->setText(row < 0 ? QString() : m_model->cell(row, 0));
+    const QList<int> columns = labelColumns(m_kind);
+    for (int i = 0; i < m_lblData.size() && i < columns.size(); ++i) {
+        if (m_lblData[i])
+            m_lblData[i]->setText(row < 0 ? QString() : m_model->cell(row, columns[i]));
+    }
+}
+
+void VisitorPickList::clearPick() {
+    if (selectionModel())
+        selectionModel()->clear();
+}
+
+void VisitorPickList::search(const QString& text) {
+    if (m_search->text() != text) {
+        m_search->setText(text); // comes back here through textChanged
+        return;
+    }
+    tb::BusyCursor busy;
+    const QModelIndex current = currentIndex();
+    const bool picked = current.isValid();
+    const PickListRows::Handle handle = picked ? m_model->handleAt(current.row()) : 0;
+    {
+        // The reset forgets the current row; it is put back below when the search still shows it.
+        const QSignalBlocker quiet(selectionModel());
+        m_model->search(text);
+    }
+    const int row = picked ? m_model->rowOf(handle) : -1;
+    if (row >= 0) {
+        const QModelIndex index = m_model->index(row, 0);
+        selectionModel()->setCurrentIndex(index,
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    } else {
+        selectionModel()->clear();
+    }
+    showCurrent();
+    updateCount();
+}
+
+void VisitorPickList::updateCount() {
+    const int shown = m_model->rowCount();
+    const int total = m_model->totalCount();
+    m_count->setText(tb::Formats::thousands(shown) + QStringLiteral(" of ") + tb::Formats::thousands(total));
 }
 
 void VisitorPickList::ColumnClick(int column) {
@@ -256,5 +230,129 @@ void VisitorPickList::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QTreeView::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
+}
+
+void VisitorPickList::setEnterTarget(QAbstractButton* target) {
+    if (m_enterTarget)
+        m_enterTarget->removeEventFilter(this);
+    m_enterTarget = target;
+    if (target)
+        target->installEventFilter(this);
+}
+
+bool VisitorPickList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_search && event->type() == QEvent::FocusIn) {
+        // The search's folded copy of the texts is made when the clerk comes to the box, not on the
+        // first letter typed (a million rows take a good part of a second).
+        tb::BusyCursor busy;
+        m_model->prepareSearch();
+    }
+    if (watched == m_enterTarget && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            m_enterTarget->click();
+            return true;
+        }
+    }
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Escape:
+            if (m_search->text().isEmpty())
+                break;
+            m_search->clear();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            // Enter takes the highlighted row, or the first one shown, and moves on to the action.
+            if (m_model->rowCount() == 0)
+                return true;
+            if (!currentIndex().isValid())
+                selectRow(0);
+            ShowSelectedVisitor();
+            if (m_enterTarget)
+                m_enterTarget->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            // The arrows move through the rows shown while the typing stays in the box.
+            QCoreApplication::sendEvent(this, event);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+QModelIndex VisitorPickList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if (cursorAction == MoveHome || cursorAction == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void VisitorPickList::focusInEvent(QFocusEvent* event) {
+    // A view makes its first row current when it gets the focus; here the current row is the pick, and a
+    // pick is the clerk's to make, so the list takes the focus without one.
+    const bool had = currentIndex().isValid();
+    {
+        const QSignalBlocker quiet(selectionModel());
+        QTableView::focusInEvent(event);
+        if (!had && currentIndex().isValid() && !selectionModel()->isSelected(currentIndex()))
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+    viewport()->update();
+}
+
+void VisitorPickList::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitToFont();
+}
+
+int VisitorPickList::rowHeight() const {
+    // The font's own line height, grown where accents over capitals or tails of letters reach beyond it
+    // (some fonts' metrics leave them out, and MÜLLER would read MULLER), with room above and below.
+    const QFontMetrics metrics(font());
+    const QRect high = metrics.tightBoundingRect(QStringLiteral("ÁÂÄÅÉÊÌÎÑÓÔÖÚÜŃŚŽ"));
+    const QRect low = metrics.tightBoundingRect(QStringLiteral("gjpqyÇŞ"));
+    const int over = std::max(0, -high.top() - metrics.ascent());
+    const int under = std::max(0, low.bottom() + 1 - metrics.descent());
+    return std::max(metrics.lineSpacing(), metrics.height() + 2 * std::max(over, under)) + 6;
+}
+
+void VisitorPickList::fitToFont() {
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(rowHeight());
+    // The fixed columns are as wide as what they show; Visitor and Company stretch.
+    const QFontMetrics metrics(font());
+    const int pad = 16;
+    const QString sample[VisitorListModel::kColumns] = {QStringLiteral("V-0000000"),
+                                                        QStringLiteral("BADGE-00"),
+                                                        QString(),
+                                                        QString(),
+                                                        tb::Formats::shortDate(QDate(2000, 12, 28)),
+                                                        tb::Formats::mediumTime(QTime(12, 59))};
+    for (int c : {0, 1, 4, 5}) {
+        const int head = metrics.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString());
+        header()->resizeSection(c, std::max(metrics.horizontalAdvance(sample[c]), head + 12) + pad);
+    }
+    updateGeometry();
+}
+
+QSize VisitorPickList::sizeHint() const {
+    // As many rows as the screen leaves room for beside the rest of the form, the main window's frame
+    // and menu; never fewer than twenty.
+    const int row = rowHeight();
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int available = where ? where->availableGeometry().height() : 768;
+    const int reserved = 470;
+    const int rows = std::clamp((available - reserved) / std::max(row, 1), 20, 60);
+    const int height = rows * row + header()->sizeHint().height() + 2 * frameWidth();
+    return {QTableView::sizeHint().width(), height};
 }

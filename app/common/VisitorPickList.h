@@ -2,9 +2,12 @@
 
 #include <QLabel>
 #include <QList>
+#include <QPointer>
 #include <QString>
-#include <QTreeView>
+#include <QTableView>
 
+class QAbstractButton;
+class QLineEdit;
 class VisitorListModel;
 
 // Which visits the list offers and which of its cells the form's labels show.
@@ -18,9 +21,15 @@ enum class PickListKind { CheckOut, Purge };
 // column header flips the one sort direction the list keeps and sorts by that column's text once; the
 // next fill shows the library's order again.
 //
-// The list keeps nothing but the cell texts (see VisitorListModel), so a register of a million visits
-// stays quick to show, scroll and sort.
-class VisitorPickList : public QTreeView {
+// The list reads only the cells it shows, straight into its compact form (see PickListRows), so a
+// register of a million visits stays quick to show, scroll, sort and search.
+//
+// The row picked is always the current row: however the highlight moves (click, arrow keys, Home, End,
+// page keys, a sort or a search), lblID and lblData follow it, so the forms act on the row highlighted.
+// A search box above the list (searchBar(), placed by the form) shows only the rows whose visitor,
+// company, identifier or badge contains the typed text, ignoring case and accents, with the count of rows
+// shown beside it; Escape clears it, Enter picks the current (or first) row and hands the focus on.
+class VisitorPickList : public QTableView {
     Q_OBJECT
 
 public:
@@ -36,8 +45,22 @@ public:
     // cleared.
     void FillVisitorList();
 
-    // Copies the selected row into lblID and lblData; with no selected row nothing changes.
+    // Copies the selected row into lblID and lblData and gives the list the focus; with no selected row
+    // nothing changes.
     void ShowSelectedVisitor();
+
+    // Takes the highlight off the list (the form's Cancel clears the pick it shows).
+    void clearPick();
+
+    // The search box and the count of rows shown, in one row for the form to place above the list.
+    QWidget* searchBar() const { return m_searchBar; }
+    QLineEdit* searchBox() const { return m_search; }
+    QLabel* countLabel() const { return m_count; }
+    // Where Enter in the search box sends the focus once it has picked a row: the form's OK or Purge,
+    // which Enter then presses (letters, Enter, Enter), though it is not the form's default button.
+    void setEnterTarget(QAbstractButton* target);
+    // Shows only the rows that contain the text (what typing in the search box does).
+    void search(const QString& text);
 
     // The header click: `column` is the 1-based position of the clicked header.
     void ColumnClick(int column);
@@ -56,14 +79,30 @@ public:
     // The headers of the two configurations.
     static QStringList headers(PickListKind kind);
 
+    QSize sizeHint() const override;
+    QHeaderView* header() const { return horizontalHeader(); } // the column headers
+
 protected:
+    // Home and End go to the first and last row, as in any list.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showCurrent(); // the current row into the labels, or nothing picked
+    void updateCount();
+    void fitToFont();
+    int rowHeight() const;
     PickListKind m_kind;
     QList<QLabel*> m_lblData;
     QLabel* m_lblID;
     VisitorListModel* m_model;
+    QPointer<QWidget> m_searchBar; // the form's once placed; the list's own until then
+    QLineEdit* m_search = nullptr;
+    QLabel* m_count = nullptr;
+    QPointer<QAbstractButton> m_enterTarget;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     int m_sortColumn = 1;
 };

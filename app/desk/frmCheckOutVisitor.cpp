@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -68,6 +69,7 @@ void frmCheckOutVisitor::buildControls() {
 
     lvVisitors = new VisitorPickList(PickListKind::CheckOut, lblData, lblID, this);
     lvVisitors->setMinimumSize(760, 300);
+    outer->addWidget(lvVisitors->searchBar());
     outer->addWidget(lvVisitors);
     outer->addLayout(picked);
 
@@ -101,6 +103,8 @@ void frmCheckOutVisitor::buildControls() {
     pickers->addWidget(cmdExit, 1, 5);
     outer->addLayout(pickers);
 
+    lvVisitors->setEnterTarget(cmdCheckOut);
+    setTabOrder(lvVisitors->searchBox(), lvVisitors);
     setTabOrder(lvVisitors, datBox);
     setTabOrder(datBox, timBox);
     setTabOrder(timBox, cmdCheckOut);
@@ -129,7 +133,8 @@ void frmCheckOutVisitor::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        lvVisitors->setFocus();
+        // The clerk types a few letters of the visitor at once.
+        lvVisitors->searchBox()->setFocus();
     }
 }
 
@@ -212,6 +217,7 @@ void frmCheckOutVisitor::ClearForm() {
     for (QLabel* label : lblData)
         label->clear();
     lblID->clear();
+    lvVisitors->clearPick();
     datBox->setDate(tb::Clock::today());
     timBox->setTime(NowToTheSecond());
     lvVisitors->setFocus(Qt::OtherFocusReason);

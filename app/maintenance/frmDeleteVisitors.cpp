@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -58,6 +59,7 @@ frmDeleteVisitors::frmDeleteVisitors(QWidget* parent) : QWidget(parent) {
     m_lvVisitors->setObjectName(QStringLiteral("lvVisitors"));
     m_lvVisitors->setToolTip(QStringLiteral(" Click to select a visitor record to purge "));
     m_lvVisitors->setMinimumSize(720, 300);
+    outer->addWidget(m_lvVisitors->searchBar());
     outer->addWidget(m_lvVisitors);
     outer->addLayout(picked);
 
@@ -89,6 +91,9 @@ frmDeleteVisitors::frmDeleteVisitors(QWidget* parent) : QWidget(parent) {
     dated->addWidget(m_datPurgeBefore);
     dated->addStretch();
     outer->addLayout(dated);
+
+    m_lvVisitors->setEnterTarget(m_cmdPurge);
+    setTabOrder(m_lvVisitors->searchBox(), m_lvVisitors);
 
     connect(m_cmdPurge, &QPushButton::clicked, this, &frmDeleteVisitors::cmdPurge_Click);
     connect(m_cmdCancel, &QPushButton::clicked, this, &frmDeleteVisitors::cmdCancel_Click);
@@ -161,6 +166,7 @@ void frmDeleteVisitors::cmdCancel_Click() {
     for (QLabel* value : m_lblData)
         value->clear();
     m_lblID->clear();
+    m_lvVisitors->clearPick();
     m_lvVisitors->setFocus(Qt::OtherFocusReason);
 }
 

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tb {
 
@@ -377,6 +378,48 @@ struct Connection::Impl {
         }
         set->MoveFirst();
         return set;
+    }
+
+    // Steps a statement and hands each row to `sink` as views of the engine's own values.
+    bool readInto(sqlite3_stmt* statement, RowSink& sink, int part) {
+        const int columns = sqlite3_column_count(statement);
+        std::vector<Recordset::CellView> cells(static_cast<std::size_t>(std::max(columns, 1)));
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                Recordset::CellView& cell = cells[static_cast<std::size_t>(c)];
+                cell = Recordset::CellView();
+                switch (sqlite3_column_type(statement, c)) {
+                case SQLITE_INTEGER:
+                    cell.kind = Recordset::CellView::Kind::Integer;
+                    cell.integer = sqlite3_column_int64(statement, c);
+                    break;
+                case SQLITE_FLOAT:
+                    cell.kind = Recordset::CellView::Kind::Real;
+                    cell.real = sqlite3_column_double(statement, c);
+                    break;
+                case SQLITE_TEXT:
+                    cell.kind = Recordset::CellView::Kind::Text;
+                    cell.utf8 = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                    cell.bytes = sqlite3_column_bytes(statement, c);
+                    break;
+                case SQLITE_BLOB:
+                    cell.kind = Recordset::CellView::Kind::Text;
+                    cell.utf8 = static_cast<const char*>(sqlite3_column_blob(statement, c));
+                    cell.bytes = sqlite3_column_bytes(statement, c);
+                    break;
+                default:
+                    break;
+                }
+            }
+            sink.addRow(part, cells.data(), columns);
+        }
+        if (rc != SQLITE_DONE) {
+            failFromEngine(rc);
+            return false;
+        }
+        sink.endPart(part);
+        return true;
     }
 
     // Opens the file and applies the key of `scheme`, proven by a read. SQLITE_OK with the handle in db;
@@ -800,6 +843,68 @@ std::unique_ptr<Recordset> Connection::ExecuteParts(const QString& sql, const QL
     }
     result->MoveFirst();
     return result;
+}
+
+bool Connection::ExecutePartsInto(const QString& sql, const QList<QVariantList>& parts, RowSink& sink) {
+    if (!d->requireOpen())
+        return false;
+    if (parts.isEmpty()) {
+        d->fail(SQLITE_MISUSE, QStringLiteral("A read in parts needs at least one list of values."));
+        return false;
+    }
+    if (parts.size() > 1) {
+        if (!inTransaction()) {
+            d->fail(SQLITE_MISUSE, QStringLiteral("A read in parts needs an open transaction."));
+            return false;
+        }
+        // The read lock of this transaction, taken now if no read has taken it yet.
+        if (!d->exec("SELECT count(*) FROM sqlite_master;"))
+            return false;
+    }
+    sink.beginParts(static_cast<int>(parts.size()));
+
+    struct Helper {
+        bool done = false;
+        std::thread thread;
+    };
+    std::vector<Helper> helpers(static_cast<std::size_t>(parts.size() - 1));
+    for (std::size_t i = 0; i < helpers.size(); ++i) {
+        const QVariantList params = parts.at(static_cast<qsizetype>(i + 1));
+        const QString file = d->dataSource;
+        const QString password = d->password;
+        const int part = static_cast<int>(i + 1);
+        Helper& helper = helpers[i];
+        helper.thread = std::thread([&helper, &sink, sql, params, file, password, part] {
+            Connection other{QString()};
+            other.d->dataSource = file;
+            other.d->password = password;
+            other.d->hasPassword = true;
+            other.d->busyTimeoutMs = kHelperBusyTimeoutMs;
+            if (!other.Open() || !other.BeginTrans())
+                return;
+            Statement statement = other.d->prepare(sql, params);
+            if (statement && other.d->readInto(statement.get(), sink, part) && other.CommitTrans())
+                helper.done = true;
+        });
+    }
+    bool ok = false;
+    if (Statement statement = d->prepare(sql, parts.first()))
+        ok = d->readInto(statement.get(), sink, 0);
+    for (Helper& helper : helpers)
+        helper.thread.join();
+    if (!ok)
+        return false;
+    // A part whose own connection could not start or failed on the way runs again here.
+    for (std::size_t i = 0; i < helpers.size(); ++i) {
+        if (helpers[i].done)
+            continue;
+        const int part = static_cast<int>(i + 1);
+        sink.restartPart(part);
+        Statement statement = d->prepare(sql, parts.at(part));
+        if (!statement || !d->readInto(statement.get(), sink, part))
+            return false;
+    }
+    return true;
 }
 
 int Connection::ExecuteNonQuery(const QString& sql, const QVariantList& params) {

@@ -13,6 +13,22 @@ struct sqlite3;
 
 namespace tb {
 
+// Takes the rows of a read as the engine steps them, with no record set in between: what a long list
+// reads when it keeps its own compact form of the few columns it shows. A read may run in parts at once
+// (see Connection::ExecutePartsInto); each part's rows arrive in order on that part's thread.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // Before any row, on the calling thread: how many parts will deliver rows.
+    virtual void beginParts(int parts) = 0;
+    // A part is run again from its start: forget what it delivered so far.
+    virtual void restartPart(int part) = 0;
+    // One row of a part. Texts point into the engine's own buffer and are valid during the call only.
+    virtual void addRow(int part, const Recordset::CellView* cells, int count) = 0;
+    // The part has delivered its last row (called on its thread, so a sink can finish its share there).
+    virtual void endPart(int part) { (void)part; }
+};
+
 // The error of the last failing step: the engine's number and a readable description. The description
 // never holds the password.
 struct DbError {
@@ -86,6 +102,12 @@ public:
     // same state of the file. A run whose own connection cannot start (the file busy, say) runs here
     // instead. nullptr on failure, with the error in lastError().
     std::unique_ptr<Recordset> ExecuteParts(const QString& sql, const QList<QVariantList>& parts);
+
+    // The same read as ExecuteParts (one run per list of values, the others on connections and threads
+    // of their own, the same transaction rule for more than one part), but each run hands its rows to
+    // `sink` as part i instead of building a record set. False on failure, with the error in lastError();
+    // the sink's rows then mean nothing.
+    bool ExecutePartsInto(const QString& sql, const QList<QVariantList>& parts, RowSink& sink);
 
     // Runs a statement that yields no rows; the number of rows it changed, or -1 on failure.
     int ExecuteNonQuery(const QString& sql, const QVariantList& params = {});

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -115,15 +116,43 @@ TEST_F(CheckOutTest, ClickAndEnterFillTheLabelsAlike) {
               (QStringList{"B7", "O'NEIL, Ann", tb::Formats::shortDate(QDate(2026, 12, 17)), "08:15 AM"}));
     EXPECT_EQ(QApplication::focusWidget(), list());
 
-    // Arrow keys move the selection without picking; Enter picks and goes no further.
-    QTest::keyClick(list(), Qt::Key_Up);
-    EXPECT_EQ(label(QStringLiteral("lblID"))->text(), QStringLiteral("V-1"));
+    // The pick follows the highlight: an arrow key moves both; Enter picks and goes no further.
+    QTest::keyClick(list(), row > 0 ? Qt::Key_Up : Qt::Key_Down);
     const int before = list()->currentIndex().row();
+    EXPECT_NE(before, row);
+    EXPECT_EQ(label(QStringLiteral("lblID"))->text(), list()->cellText(before, 0));
     QTest::keyClick(list(), Qt::Key_Return);
     EXPECT_EQ(label(QStringLiteral("lblID"))->text(), list()->cellText(before, 0));
     EXPECT_EQ(list()->currentIndex().row(), before);
     EXPECT_EQ(labels()[1], list()->cellText(before, 2));
     EXPECT_EQ(prompt.count(), 0);
+}
+
+TEST_F(CheckOutTest, AVisitorIsCheckedOutWithAFewLettersAndTwoEnters) {
+    open();
+    // The form opens with the focus in the search box: the clerk types at once.
+    QLineEdit* search = form->findChild<QLineEdit*>(QStringLiteral("txtSearch"));
+    ASSERT_TRUE(search);
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    prompt.answer(PromptAnswer::No); // no further visitor
+    prompt.answer(PromptAnswer::No); // no profile
+    int keys = 0;
+    for (const QChar c : QStringLiteral("chan")) {
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        ++keys;
+    }
+    EXPECT_EQ(column(0), QStringList{"V-3"});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ++keys;
+    EXPECT_EQ(label(QStringLiteral("lblID"))->text(), QStringLiteral("V-3"));
+    EXPECT_EQ(QApplication::focusWidget(), button("cmdCheckOut"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ++keys;
+    ASSERT_GE(prompt.count(), 1);
+    EXPECT_EQ(prompt.requests().at(0).title, QStringLiteral("Record Updated Successfully"));
+    EXPECT_EQ(storedField(QStringLiteral("V-3"), QStringLiteral("CheckedOut")).toString(),
+              QStringLiteral("YES"));
+    EXPECT_EQ(keys, 6);
 }
 
 TEST_F(CheckOutTest, HeaderClicksFlipOneDirectionAndARefillRestoresLibraryOrder) {

@@ -7,11 +7,17 @@
 #include "core/Formats.h"
 #include "core/JetDate.h"
 
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
+#include <array>
 #include <memory>
+#include <vector>
 
 // The purge configuration of the list: every visit, the date and time out, five labels.
 class PurgeListTest : public DeskTest {
@@ -104,32 +110,68 @@ TEST_F(PurgeListTest, AnEmptyRegisterGivesAnEmptyList) {
     EXPECT_EQ(list->rowCount(), 0);
 }
 
-TEST(VisitorListModel, SortsByTextWithoutRegardToAsciiCaseAndKeepsTiesInOrder) {
-    VisitorListModel model;
-    const char* names[][2] = {{"V-1", "beta"},
-                              {"V-2", "Alpha"},
-                              {"V-3", "alpha"},
-                              {"V-4", "Ärger"},
-                              {"V-5", "alphabet soup longer"},
-                              {"V-6", ""}};
-    model.beginRows(6);
-    for (const auto& [id, name] : names) {
-        QString cells[VisitorListModel::kColumns] = {QString::fromUtf8(id), {}, QString::fromUtf8(name)};
-        EXPECT_TRUE(model.addRow(cells));
+namespace {
+
+// Fills the model as a read does, from rows of UTF-8 cells in stored order; an empty cell is null.
+void fillModel(VisitorListModel& model, const std::vector<std::array<QByteArray, 4>>& rows) {
+    tb::RowSink& sink = model.beginFill();
+    sink.beginParts(1);
+    for (const auto& row : rows) {
+        tb::Recordset::CellView cells[VisitorListModel::kColumns];
+        for (int c = 0; c < 4; ++c) {
+            if (row[c].isEmpty())
+                continue;
+            cells[c].kind = tb::Recordset::CellView::Kind::Text;
+            cells[c].utf8 = row[c].constData();
+            cells[c].bytes = int(row[c].size());
+        }
+        sink.addRow(0, cells, VisitorListModel::kColumns);
     }
-    model.endRows();
-    auto ids = [&] {
-        QStringList out;
-        for (int r = 0; r < model.rowCount(); ++r)
-            out << model.cell(r, 0);
-        return out;
-    };
+    model.endFill(true);
+}
+
+QStringList modelColumn(const VisitorListModel& model, int c) {
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r)
+        out << model.cell(r, c);
+    return out;
+}
+
+} // namespace
+
+TEST(VisitorListModel, SortsByTextWithoutRegardToAsciiCaseAndKeepsTiesInTheLibrarysOrder) {
+    VisitorListModel model;
+    fillModel(model, {{"V-1", "", "beta"},
+                      {"V-2", "", "Alpha"},
+                      {"V-3", "", "alpha"},
+                      {"V-4", "", "Ärger"},
+                      {"V-5", "", "alphabet soup longer"},
+                      {"V-6", "", ""}});
+    // The library's order: a null name first, then ASCII letters without regard to case, equal names in
+    // stored order.
+    EXPECT_EQ(modelColumn(model, 0), (QStringList{"V-6", "V-2", "V-3", "V-5", "V-1", "V-4"}));
+    model.sortByText(0, Qt::DescendingOrder);
+    EXPECT_EQ(modelColumn(model, 0), (QStringList{"V-6", "V-5", "V-4", "V-3", "V-2", "V-1"}));
     model.sortByText(2, Qt::AscendingOrder);
-    EXPECT_EQ(ids(), (QStringList{"V-6", "V-2", "V-3", "V-5", "V-1", "V-4"}));
+    EXPECT_EQ(modelColumn(model, 0), (QStringList{"V-6", "V-2", "V-3", "V-5", "V-1", "V-4"}));
     model.sortByText(2, Qt::DescendingOrder);
-    EXPECT_EQ(ids(), (QStringList{"V-4", "V-1", "V-5", "V-2", "V-3", "V-6"}));
+    EXPECT_EQ(modelColumn(model, 0), (QStringList{"V-4", "V-1", "V-5", "V-2", "V-3", "V-6"}));
     EXPECT_EQ(model.cell(0, 2), QStringLiteral("Ärger"));
     EXPECT_EQ(model.cell(99, 0), QString());
+}
+
+TEST(VisitorListModel, StoresUtf8CellsAsTheTextTheyShowAndKeepsTheFirstOfARepeatedKey) {
+    // Bytes that are no UTF-8 show as replacement characters, and a key is compared as it shows; of two
+    // rows with one key the first in the library's order stays.
+    const QByteArray bad("V-\xff");
+    const QByteArray badToo("V-\xfe");
+    VisitorListModel model;
+    fillModel(model, {{bad, "", "Zo\xc3\xab"}, {badToo, "", "Other"}, {"V-1", "", ""}});
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.totalCount(), 2);
+    EXPECT_EQ(model.cell(0, 0), QStringLiteral("V-1"));
+    EXPECT_EQ(model.cell(1, 0), QString::fromUtf8(badToo));
+    EXPECT_EQ(model.cell(1, 2), QStringLiteral("Other"));
 }
 
 TEST_F(PurgeListTest, ShowsNonAsciiTextsAsStoredAndLeavesNonDateValuesInDateColumnsBlank) {
@@ -147,22 +189,299 @@ TEST_F(PurgeListTest, ShowsNonAsciiTextsAsStoredAndLeavesNonDateValuesInDateColu
     EXPECT_EQ(column(5), (QStringList{"", "11:59 PM"}));
 }
 
-TEST(VisitorListModel, StoresUtf8CellsAsTheTextTheyShow) {
-    // Bytes that are no UTF-8 show as replacement characters, and a key is compared as it shows.
-    const QByteArray bad("V-\xff");
-    const QByteArray badToo("V-\xfe");
-    const QByteArray name("Zo\xc3\xab");
-    VisitorListModel model;
-    model.beginRows(3);
-    const QByteArrayView first[VisitorListModel::kColumns] = {bad, {}, name};
-    const QByteArrayView second[VisitorListModel::kColumns] = {badToo, {}, "Other"};
-    const QByteArrayView third[VisitorListModel::kColumns] = {"V-1", {}, {}};
-    EXPECT_TRUE(model.addRowUtf8(first));
-    EXPECT_FALSE(model.addRowUtf8(second));
-    EXPECT_TRUE(model.addRowUtf8(third));
-    model.endRows();
-    ASSERT_EQ(model.rowCount(), 2);
-    EXPECT_EQ(model.cell(0, 0), QString::fromUtf8(bad));
-    EXPECT_EQ(model.cell(0, 2), QStringLiteral("Zoë"));
-    EXPECT_EQ(model.cell(1, 0), QStringLiteral("V-1"));
+namespace {
+
+// What the list showed when it was filled from the library's record set: one row per visit in the
+// record set's order, the texts as stored, the date and time in their display forms.
+QList<QStringList> rowsOf(const tb::Recordset& rs, bool out) {
+    const int fields[6] = {
+        rs.fieldIndex(QStringLiteral("VisitorID")),
+        rs.fieldIndex(QStringLiteral("Badge")),
+        rs.fieldIndex(QStringLiteral("FullName")),
+        rs.fieldIndex(QStringLiteral("Company")),
+        rs.fieldIndex(out ? QStringLiteral("CheckOutDate") : QStringLiteral("CheckInDate")),
+        rs.fieldIndex(out ? QStringLiteral("CheckOutTime") : QStringLiteral("CheckInTime"))};
+    QList<QStringList> rows;
+    for (int r = 0; r < rs.RecordCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < 4; ++c)
+            row << rs.text(r, fields[c]);
+        const QVariant date = rs.value(r, fields[4]);
+        const QVariant time = rs.value(r, fields[5]);
+        row << (date.isNull() ? QString() : tb::Formats::shortDate(date.toDateTime().date()));
+        const QTime t = time.isNull() ? QTime() : time.toDateTime().time();
+        row << (t.isValid() ? tb::Formats::mediumTime(QTime(t.hour(), t.minute())) : QString());
+        rows << row;
+    }
+    return rows;
+}
+
+QList<QStringList> rowsOf(const VisitorPickList& list) {
+    QList<QStringList> rows;
+    for (int r = 0; r < list.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < 6; ++c)
+            row << list.cellText(r, c);
+        rows << row;
+    }
+    return rows;
+}
+
+// Registers that tell orders apart: names in every case, accents, CJK, apostrophes, blanks, repeats,
+// nulls, and IDs spread wide enough for the read to run in parts.
+struct Register {
+    const char* name;
+    std::vector<SeedVisit> visits;
+    std::vector<const char*> changes; // statements run after the seeding
+};
+
+const std::vector<Register>& registers() {
+    static const std::vector<Register> table = {
+        {"CaseAndAccents",
+         {{"V-1", "müller", "Anna", "Café Ltd", "B1"},
+          {"V-2", "MÜLLER", "anna", "", "b2"},
+          {"V-3", "Muller", "Zoë", "ACME", ""},
+          {"V-4", "muller", "Ann", "acme", "B4"},
+          {"V-5", "Ølafsdóttir", "Eva", "Ísafold", "B5"},
+          {"V-6", "李", "小龍", "北京", "B6"},
+          {"V-7", "zed", "Al", "Zeta", "B7"}},
+         {}},
+        {"ApostrophesBlanksAndRepeats",
+         {{"V-1", "O'NEIL", "Ann", "Joe's Diner", "B1"},
+          {"V-2", "ONEIL", "Ann", "", ""},
+          {"V-3", "O'NEIL", "Ann", "Joe's Diner", "B3"},
+          {"V-4", "O NEIL", "Ann", "", ""},
+          {"V-5", "O'NEIL", "Ann", "", "B5"},
+          {"V-6", "o'neil", "ann", "", ""}},
+         {"UPDATE tblVisitor SET CheckedOut = 'YES', CheckOutDate = CheckInDate, CheckOutTime = CheckInTime "
+          "WHERE VisitorID IN ('V-2', 'V-5')"}},
+        {"NullsAndEmpties",
+         {{"V-1", "BAKER", "Bob", "Acme", "B1"},
+          {"V-2", "ADAMS", "Al", "Acme", "B2"},
+          {"V-3", "CARR", "Cy", "Acme", "B3"},
+          {"V-4", "DUNN", "Di", "Acme", "B4"}},
+         {"UPDATE tblVisitor SET FullName = NULL, Badge = NULL WHERE VisitorID = 'V-3'",
+          "UPDATE tblVisitor SET FullName = '', Company = NULL WHERE VisitorID = 'V-1'",
+          "UPDATE tblVisitor SET FullName = NULL, CheckInDate = NULL, CheckInTime = NULL WHERE VisitorID = "
+          "'V-4'"}},
+        // Names that agree beyond the sort's packed prefix are put in order by the rest of their text.
+        {"LongNamesAgreeingInTheirFirstLetters",
+         {{"V-1", "RAGHUNATHAN-SUBRAMANIAM", "Zed", "Z", "1"},
+          {"V-2", "RAGHUNATHAN-SUBRAMANIAM", "Anna", "A", "2"},
+          {"V-3", "RAGHUNATHAN-SUBRAMANIAM", "Mo", "M", "3"},
+          {"V-4", "raghunathan-subramaniam", "anna", "a", "4"}},
+         {}},
+        {"IdsSpreadForAReadInParts",
+         {{"V-1", "DAVIS", "Dan", "D", "1"},
+          {"V-2", "adams", "Amy", "A", "2"},
+          {"V-3", "DAVIS", "Dan", "D", "3"},
+          {"V-4", "Baker", "Bo", "B", "4"},
+          {"V-5", "adams", "amy", "A", "5"},
+          {"V-6", "DAVIS", "Dan", "D", "6"},
+          {"V-7", "ÄRGER", "Al", "Ä", "7"},
+          {"V-8", "", "", "", "8"}},
+         {"UPDATE tblVisitor SET ID = ID * 70000",
+          "UPDATE tblVisitor SET CheckedOut = 'YES', CheckOutDate = CheckInDate + 1, CheckOutTime = 0.75 "
+          "WHERE ID % 140000 = 0"}},
+    };
+    return table;
+}
+
+} // namespace
+
+TEST_F(PurgeListTest, ShowsTheRowsOfTheLibrarysListInItsOrderForEveryRegister) {
+    for (const Register& reg : registers()) {
+        SCOPED_TRACE(reg.name);
+        execute(QStringLiteral("DELETE FROM tblVisitor"));
+        for (const SeedVisit& visit : reg.visits)
+            seed(visit);
+        for (const char* change : reg.changes)
+            ASSERT_GE(execute(QString::fromUtf8(change)), 0) << change;
+
+        auto all = allVisits();
+        ASSERT_TRUE(all);
+        ASSERT_EQ(all->RecordCount(), int(reg.visits.size()));
+        list->FillVisitorList();
+        EXPECT_EQ(rowsOf(*list), rowsOf(*all, true));
+
+        auto present = std::make_unique<Visit>()->LoadCurrentVisitors();
+        ASSERT_TRUE(present);
+        QList<QLabel*> four(lblData.begin(), lblData.begin() + 4);
+        VisitorPickList checkOut(PickListKind::CheckOut, four, lblID);
+        checkOut.FillVisitorList();
+        EXPECT_EQ(rowsOf(checkOut), rowsOf(*present, false));
+    }
+}
+
+// A small register for the search: accents, case, apostrophes, pattern characters, a statement.
+class SearchListTest : public PurgeListTest {
+protected:
+    void SetUp() override {
+        PurgeListTest::SetUp();
+        seed({"V-1", "MÜLLER", "Anna", "Café Ltd", "B1"});
+        seed({"V-2", "muller", "Bob", "ACME", "B22"});
+        seed({"V-3", "O'NEIL", "Ann", "Joe's Diner", "X%1"});
+        seed({"V-4", "SMITH", "Jo", "100% Pure_Co", "B_4"});
+        seed({"V-5", "李", "小龍", "北京", "*7"});
+        seed({"V-12", "BACK\\SLASH", "Al", "Robert'); DROP TABLE tblVisitor;--", "B12"});
+        list->FillVisitorList();
+        unfiltered = column(0);
+        search = list->searchBox();
+    }
+    QStringList inListOrder(const QStringList& ids) const {
+        QStringList out;
+        for (const QString& id : unfiltered) {
+            if (ids.contains(id))
+                out << id;
+        }
+        return out;
+    }
+    QStringList unfiltered;
+    QLineEdit* search = nullptr;
+};
+
+TEST_F(SearchListTest, ShowsTheRowsThatContainTheTypedTextIgnoringCaseAndAccents) {
+    struct Case {
+        const char* typed;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"muller", {"V-1", "V-2"}},
+        {"MÜLLER", {"V-1", "V-2"}},
+        {"cafe", {"V-1"}},
+        {"CAFÉ", {"V-1"}},
+        {"o'neil", {"V-3"}},
+        {"'", {"V-3", "V-12"}},
+        {"%", {"V-3", "V-4"}},
+        {"_", {"V-4"}},
+        {"*", {"V-5"}},
+        {"\\", {"V-12"}},
+        {"drop table", {"V-12"}},
+        {"v-1", {"V-1", "V-12"}},
+        {"b2", {"V-2"}},
+        {"李", {"V-5"}},
+        {"小龍", {"V-5"}},
+        {"zzz", {}},
+        {"", {"V-1", "V-2", "V-3", "V-4", "V-5", "V-12"}},
+        {"r, an", {"V-1"}},
+        {" ", {"V-1", "V-2", "V-3", "V-4", "V-5", "V-12"}},
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(typed.toStdString());
+        search->clear();
+        typeText(search, typed);
+        EXPECT_EQ(column(0), inListOrder(c.ids));
+        EXPECT_EQ(list->countLabel()->text(), QStringLiteral("%1 of 6").arg(c.ids.size()));
+    }
+    EXPECT_EQ(visitCount(), 6); // the statement was only ever text
+}
+
+TEST_F(SearchListTest, EscapeClearsTheSearchAndSortingKeepsIt) {
+    typeText(search, QStringLiteral("mul"));
+    ASSERT_EQ(list->rowCount(), 2);
+    list->ColumnClick(1); // descending by Control
+    EXPECT_EQ(column(0), (QStringList{"V-2", "V-1"}));
+    EXPECT_EQ(list->countLabel()->text(), QStringLiteral("2 of 6"));
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(list->rowCount(), 6);
+    // The whole list stays in the order of the last sort.
+    EXPECT_EQ(column(0), (QStringList{"V-5", "V-4", "V-3", "V-2", "V-12", "V-1"}));
+    // A refill shows the library's order again and keeps a search in force.
+    typeText(search, QStringLiteral("b"));
+    list->FillVisitorList();
+    EXPECT_EQ(column(0), inListOrder({"V-1", "V-2", "V-4", "V-12"}));
+}
+
+TEST_F(SearchListTest, ThePickIsTheHighlightedRowWhereverItMoves) {
+    for (int i = 20; i < 60; ++i)
+        seed({QStringLiteral("V-%1").arg(i), QStringLiteral("ZED%1").arg(i), "Zo", "Zeta", ""});
+    list->FillVisitorList();
+    list->setFocus();
+    list->selectRow(3);
+    auto expectPickIsCurrent = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const QModelIndex current = list->currentIndex();
+        ASSERT_TRUE(current.isValid());
+        EXPECT_TRUE(list->selectionModel()->isRowSelected(current.row(), {}));
+        EXPECT_EQ(lblID->text(), list->cellText(current.row(), 0));
+        EXPECT_EQ(labels(), (QStringList{list->cellText(current.row(), 1), list->cellText(current.row(), 2),
+                                         list->cellText(current.row(), 3), list->cellText(current.row(), 4),
+                                         list->cellText(current.row(), 5)}));
+    };
+    const std::pair<Qt::Key, const char*> keys[] = {
+        {Qt::Key_Down, "Down"},         {Qt::Key_Up, "Up"},
+        {Qt::Key_End, "End"},           {Qt::Key_Home, "Home"},
+        {Qt::Key_PageDown, "PageDown"}, {Qt::Key_PageUp, "PageUp"},
+    };
+    QString before = lblID->text();
+    for (const auto& [key, name] : keys) {
+        QTest::keyClick(list, key);
+        expectPickIsCurrent(name);
+        EXPECT_NE(lblID->text(), before) << name;
+        before = lblID->text();
+    }
+    // The arrows in the search box move through the rows shown.
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_Down);
+    expectPickIsCurrent("Down in the search box");
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    // A search that still shows the pick keeps it; one that hides it leaves nothing picked.
+    const QString picked = lblID->text();
+    typeText(search, picked.mid(2));
+    expectPickIsCurrent("search showing the pick");
+    EXPECT_EQ(lblID->text(), picked);
+    typeText(search, QStringLiteral("zzz"));
+    EXPECT_FALSE(list->currentIndex().isValid());
+    EXPECT_TRUE(lblID->text().isEmpty());
+    EXPECT_EQ(labels(), QStringList(5, QString()));
+    // A sort moves the pick with its row.
+    search->clear();
+    list->selectRow(7);
+    const QString sortedPick = lblID->text();
+    list->ColumnClick(4);
+    expectPickIsCurrent("sort");
+    EXPECT_EQ(lblID->text(), sortedPick);
+}
+
+TEST_F(SearchListTest, TheModelKeepsTheItemModelRulesThroughFillSortAndSearch) {
+    QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list->selectRow(2);
+    for (int column = 1; column <= 6; ++column)
+        list->ColumnClick(column);
+    for (const char* typed : {"m", "mu", "mül", "", "zzz", "b"})
+        list->search(QString::fromUtf8(typed));
+    list->FillVisitorList();
+    execute(QStringLiteral("DELETE FROM tblVisitor"));
+    list->FillVisitorList();
+    EXPECT_EQ(list->rowCount(), 0);
+    EXPECT_EQ(list->countLabel()->text(), QStringLiteral("0 of 0"));
+}
+
+TEST_F(SearchListTest, RowsAreTallEnoughForAccentsAndTheNamesTakeTheWidth) {
+    const QFontMetrics metrics(list->font());
+    const QRect high = metrics.tightBoundingRect(QStringLiteral("ÁÂÄÅÉÊÌÎÑÓÔÖÚÜŃŚŽ"));
+    const QRect low = metrics.tightBoundingRect(QStringLiteral("gjpqyÇŞ"));
+    const int rowHeight = list->visualRect(list->model()->index(0, 2)).height();
+    // Text sits in the middle of its row: the room above and below must hold what reaches out of the
+    // font's own height.
+    const int room = (rowHeight - metrics.height()) / 2;
+    EXPECT_GE(room, -high.top() - metrics.ascent());
+    EXPECT_GE(room, low.bottom() + 1 - metrics.descent());
+    EXPECT_GE(rowHeight, metrics.lineSpacing());
+
+    list->resize(1000, 400);
+    QCoreApplication::processEvents();
+    QHeaderView* head = list->header();
+    int total = 0;
+    for (int c = 0; c < 6; ++c)
+        total += head->sectionSize(c);
+    EXPECT_EQ(total, list->viewport()->width()); // no unused width beside the columns
+    for (int c : {0, 1, 4, 5}) {
+        EXPECT_GT(head->sectionSize(2), head->sectionSize(c));
+        EXPECT_GT(head->sectionSize(3), head->sectionSize(c));
+    }
+    EXPECT_EQ(list->textElideMode(), Qt::ElideRight); // a cut cell ends in "…"
+    EXPECT_GE(list->sizeHint().height(), 20 * rowHeight);
 }

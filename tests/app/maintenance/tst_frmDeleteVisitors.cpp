@@ -11,8 +11,10 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -25,6 +27,13 @@ namespace {
 
 // Checked out the day before this date, on it, after it; one visitor still present.
 const QDate kCutOff(2026, 6, 1);
+
+void showActive(QWidget* form) {
+    form->show();
+    QApplication::setActiveWindow(form);
+    form->activateWindow();
+    (void)QTest::qWaitForWindowActive(form);
+}
 
 QString Ids(const QStringList& ids) {
     return ids.join(QLatin1Char(' '));
@@ -209,6 +218,43 @@ TEST_F(PurgeFormTest, APickThatVanishedMeanwhileIsReportedAndTheListRefilled) {
     EXPECT_EQ(label("lblID")->text(), QString());
     EXPECT_EQ(Ids(listedIds()), QStringLiteral("V-1 V-2 V-3 V-5"));
     EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(PurgeFormTest, PurgeDeletesTheHighlightedRowHoweverTheHighlightMoved) {
+    showActive(form.get());
+    pick(QStringLiteral("V-1"));
+    QTest::keyClick(list, Qt::Key_End); // the highlight goes to EVANS, and the pick with it
+    EXPECT_EQ(label("lblID")->text(), QStringLiteral("V-5"));
+    EXPECT_EQ(label("lblData1")->text(), list->cellText(list->currentIndex().row(), 2));
+    prompt.answer(PromptAnswer::Yes);
+    prompt.answer(PromptAnswer::No);
+    QTest::mouseClick(button("cmdPurge"), Qt::LeftButton);
+    EXPECT_EQ(Ids(stored()), QStringLiteral("V-1 V-2 V-3 V-4"));
+}
+
+TEST_F(PurgeFormTest, SearchThenEnterPicksTheRowShownAndMovesToPurge) {
+    showActive(form.get());
+    QLineEdit* search = form->findChild<QLineEdit*>(QStringLiteral("txtSearch"));
+    ASSERT_TRUE(search);
+    pick(QStringLiteral("V-1"));
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("dav"));
+    // The pick is no longer shown, so nothing is picked.
+    EXPECT_EQ(list->rowCount(), 1);
+    EXPECT_TRUE(label("lblID")->text().isEmpty());
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblCount"))->text(), QStringLiteral("1 of 5"));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(label("lblID")->text(), QStringLiteral("V-4"));
+    EXPECT_EQ(QApplication::focusWidget(), button("cmdPurge"));
+    prompt.answer(PromptAnswer::Yes);
+    prompt.answer(PromptAnswer::Yes); // another: the form stays, the search with it
+    QTest::keyClick(button("cmdPurge"), Qt::Key_Return);
+    EXPECT_EQ(Ids(stored()), QStringLiteral("V-1 V-2 V-3 V-5"));
+    EXPECT_EQ(search->text(), QStringLiteral("dav"));
+    EXPECT_EQ(list->rowCount(), 0);
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(list->rowCount(), 4);
 }
 
 TEST_F(PurgeFormTest, ExitClosesTheForm) {

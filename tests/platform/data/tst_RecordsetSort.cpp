@@ -293,4 +293,71 @@ TEST_F(SortByTest, AWriteWaitingToCommitIsSeenByNoPart) {
     writer.RollbackTrans();
 }
 
+// Collects what a read into a sink delivers, part by part, as "ID|FullName" texts.
+class CollectingSink : public tb::RowSink {
+public:
+    void beginParts(int parts) override {
+        rows.assign(static_cast<std::size_t>(parts), {});
+        ended.assign(static_cast<std::size_t>(parts), 0);
+    }
+    void restartPart(int part) override { rows[static_cast<std::size_t>(part)].clear(); }
+    void addRow(int part, const Recordset::CellView* cells, int count) override {
+        ASSERT_EQ(count, 2);
+        const QString name = cells[1].kind == Recordset::CellView::Kind::Null
+                                 ? QStringLiteral("<null>")
+                                 : QString::fromUtf8(cells[1].utf8, cells[1].bytes);
+        rows[static_cast<std::size_t>(part)] << QString::number(cells[0].integer) + QLatin1Char('|') + name;
+    }
+    void endPart(int part) override { ++ended[static_cast<std::size_t>(part)]; }
+    QStringList all() const {
+        QStringList out;
+        for (const QStringList& part : rows)
+            out += part;
+        return out;
+    }
+    std::vector<QStringList> rows;
+    std::vector<int> ended;
+};
+
+TEST_F(SortByTest, PartsIntoASinkDeliverEveryRowOnceInItsPart) {
+    fill(9);
+    const auto whole = con->Execute(QStringLiteral("SELECT ID, FullName FROM tblVisitor ORDER BY ID"));
+    ASSERT_TRUE(whole);
+    const int n = whole->RecordCount();
+    CollectingSink sink;
+    const QString sql =
+        QStringLiteral("SELECT ID, FullName FROM tblVisitor WHERE ID BETWEEN ? AND ? ORDER BY ID");
+    ASSERT_TRUE(con->BeginTrans());
+    ASSERT_TRUE(con->ExecutePartsInto(sql, {{1, 10}, {11, 40}, {41, 41}, {42, n}, {n + 1, n + 5}}, sink))
+        << con->lastError().description.toStdString();
+    ASSERT_TRUE(con->CommitTrans());
+    EXPECT_EQ(sink.all(), rows(*whole));
+    ASSERT_EQ(sink.rows.size(), 5u);
+    EXPECT_EQ(sink.rows[0].size(), 10);
+    EXPECT_EQ(sink.rows[2].size(), 1);
+    EXPECT_TRUE(sink.rows[4].isEmpty());
+    EXPECT_EQ(sink.ended, (std::vector<int>{1, 1, 1, 1, 1}));
+
+    // One part needs no transaction of its own.
+    CollectingSink one;
+    ASSERT_TRUE(con->ExecutePartsInto(sql, {{1, n}}, one));
+    EXPECT_EQ(one.all(), rows(*whole));
+}
+
+TEST_F(SortByTest, PartsIntoASinkNeedATransactionAndValidStatements) {
+    fill(10);
+    CollectingSink sink;
+    const QString sql = QStringLiteral("SELECT ID, FullName FROM tblVisitor WHERE ID BETWEEN ? AND ?");
+    EXPECT_FALSE(con->ExecutePartsInto(sql, {{1, 2}, {3, 4}}, sink)); // no transaction
+    EXPECT_TRUE(con->lastError().isError());
+    ASSERT_TRUE(con->BeginTrans());
+    EXPECT_FALSE(con->ExecutePartsInto(sql, {}, sink));
+    EXPECT_FALSE(con->ExecutePartsInto(QStringLiteral("SELECT ID, FullName FROM tblNothing WHERE ? < ?"),
+                                       {{1, 2}, {3, 4}}, sink));
+    EXPECT_TRUE(con->lastError().description.contains(QStringLiteral("tblNothing")));
+    EXPECT_FALSE(con->ExecutePartsInto(sql, {{1, 2}, {3}}, sink)); // a part with too few values
+    EXPECT_TRUE(con->inTransaction());
+    ASSERT_TRUE(con->RollbackTrans());
+}
+
 } // namespace

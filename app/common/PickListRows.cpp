@@ -1,0 +1,628 @@
+#include "common/PickListRows.h"
+
+#include "core/Formats.h"
+#include "core/JetDate.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+namespace {
+
+constexpr int kPartShift = 29;
+constexpr quint32 kLocalMask = (1u << kPartShift) - 1;
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+constexpr qint32 kNoDay = std::numeric_limits<qint32>::min();
+constexpr qint32 kOddDay = kNoDay + 1;
+constexpr qint16 kNoMinute = -1;
+constexpr qint16 kOddMinute = -2;
+// Between the texts of a row, and after its last, in the search form: no typed text holds it, so a
+// search never matches across two texts or two rows.
+constexpr char kTextEnd = '\x1f';
+
+inline PickListRows::Handle makeHandle(int part, quint32 local) {
+    return (static_cast<quint32>(part) << kPartShift) | local;
+}
+inline int partOf(PickListRows::Handle handle) {
+    return static_cast<int>(handle >> kPartShift);
+}
+inline quint32 localOf(PickListRows::Handle handle) {
+    return handle & kLocalMask;
+}
+
+// The list compares cells as text: ASCII letters without regard to case, every other character by its
+// code point (UTF-8 bytes compare in code-point order) — the engine's NOCASE rule, so the library's
+// order made here is the order "ORDER BY FullName" gives.
+inline unsigned char fold(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+int compareFolded(QByteArrayView a, QByteArrayView b, qsizetype from) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = from; i < n; ++i) {
+        const unsigned char x = fold(static_cast<unsigned char>(a[i]));
+        const unsigned char y = fold(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Eight folded bytes from `from` as one number: a shorter text sorts before a longer one that begins
+// the same way, and equal numbers are settled by comparing whole texts.
+quint64 prefixKey(QByteArrayView text, qsizetype from) {
+    quint64 key = 0;
+    for (qsizetype i = from; i < from + 8; ++i) {
+        key <<= 8;
+        if (i < text.size())
+            key |= fold(static_cast<unsigned char>(text[i]));
+    }
+    return key;
+}
+
+constexpr qsizetype kKeyBytes = 24;
+
+SortEntry entryOf(QByteArrayView text, quint32 index) {
+    return {{prefixKey(text, 0), prefixKey(text, 8), prefixKey(text, 16)}, index, text.size() > kKeyBytes};
+}
+
+inline bool sameKey(const SortEntry& a, const SortEntry& b) {
+    return a.key[0] == b.key[0] && a.key[1] == b.key[1] && a.key[2] == b.key[2];
+}
+
+// -1, 0 or 1 as the keys of a and b compare.
+inline int compareKeys(const SortEntry& a, const SortEntry& b) {
+    for (int i = 0; i < 3; ++i) {
+        if (a.key[i] != b.key[i])
+            return a.key[i] < b.key[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+// Sorts by text in the given direction, equal texts by index. The numbers settle nearly every
+// comparison; a run of rows whose first 24 bytes agree is then put in order by the rest of their
+// texts, when one of them goes on and they differ there at all.
+template <class TextOf>
+void sortEntries(std::vector<SortEntry>& entries, bool descending, const TextOf& textOf) {
+    std::sort(entries.begin(), entries.end(), [descending](const SortEntry& a, const SortEntry& b) {
+        const int cmp = compareKeys(a, b);
+        if (cmp != 0)
+            return descending ? cmp > 0 : cmp < 0;
+        return a.index < b.index;
+    });
+    const std::size_t n = entries.size();
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        bool longer = entries[i].longer;
+        for (; j < n && sameKey(entries[j], entries[i]); ++j)
+            longer = longer || entries[j].longer;
+        if (j - i > 1 && longer) {
+            const QByteArrayView first = textOf(entries[i].index);
+            bool same = true;
+            for (std::size_t k = i + 1; k < j && same; ++k)
+                same = compareFolded(textOf(entries[k].index), first, kKeyBytes) == 0;
+            if (!same)
+                std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i),
+                                 entries.begin() + static_cast<std::ptrdiff_t>(j),
+                                 [&](const SortEntry& a, const SortEntry& b) {
+                                     const int cmp =
+                                         compareFolded(textOf(a.index), textOf(b.index), kKeyBytes);
+                                     return descending ? cmp > 0 : cmp < 0;
+                                 });
+        }
+        i = j;
+    }
+}
+
+bool isAscii(const char* p, qsizetype n) {
+    unsigned char any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= static_cast<unsigned char>(p[i]);
+    return any < 0x80;
+}
+
+void appendLength(QByteArray& out, quint32 n) {
+    while (n >= 0x80) {
+        out.append(static_cast<char>((n & 0x7f) | 0x80));
+        n >>= 7;
+    }
+    out.append(static_cast<char>(n));
+}
+
+const char* readLength(const char* p, quint32* n) {
+    quint32 value = 0;
+    int shift = 0;
+    unsigned char byte;
+    do {
+        byte = static_cast<unsigned char>(*p++);
+        value |= static_cast<quint32>(byte & 0x7f) << shift;
+        shift += 7;
+    } while (byte & 0x80);
+    *n = value;
+    return p;
+}
+
+double dayValue(const tb::Recordset::CellView& cell) {
+    if (cell.kind == tb::Recordset::CellView::Kind::Integer)
+        return double(cell.integer);
+    if (cell.kind == tb::Recordset::CellView::Kind::Real)
+        return cell.real;
+    return kNoValue; // null, or a text where a date belongs: the cell stays blank
+}
+
+// Letters that carry no accent to take off but that a clerk types as plain letters all the same.
+QString plainLetters(QString text) {
+    static const std::pair<char16_t, const char*> kPlain[] = {
+        {u'ß', "ss"}, {u'æ', "ae"}, {u'ø', "o"}, {u'œ', "oe"}, {u'đ', "d"},
+        {u'ł', "l"},  {u'ı', "i"},  {u'ð', "d"}, {u'þ', "th"}, {u'ħ', "h"},
+    };
+    for (const auto& [letter, plain] : kPlain)
+        text.replace(QChar(letter), QLatin1String(plain));
+    return text;
+}
+
+} // namespace
+
+PickListRows::PickListRows() = default;
+PickListRows::~PickListRows() = default;
+
+void PickListRows::clear() {
+    std::vector<Part>().swap(m_parts);
+    std::vector<quint32>().swap(m_partBase);
+    std::vector<Handle>().swap(m_library);
+    std::vector<Handle>().swap(m_sorted);
+    std::vector<Handle>().swap(m_shown);
+    m_searchFormMade = false;
+    std::vector<bool>().swap(m_match);
+    m_searchText.clear();
+    m_dayText.clear();
+    m_dayText.squeeze();
+    m_oddDate.clear();
+    m_oddTime.clear();
+}
+
+void PickListRows::beginParts(int parts) {
+    clear();
+    m_parts.resize(static_cast<std::size_t>(std::clamp(parts, 0, 1 << (32 - kPartShift))));
+}
+
+void PickListRows::restartPart(int part) {
+    if (part >= 0 && static_cast<std::size_t>(part) < m_parts.size())
+        m_parts[static_cast<std::size_t>(part)] = Part();
+}
+
+void PickListRows::addRow(int part, const tb::Recordset::CellView* cells, int count) {
+    if (part < 0 || static_cast<std::size_t>(part) >= m_parts.size() || count < kColumns)
+        return;
+    Part& p = m_parts[static_cast<std::size_t>(part)];
+    if (p.starts.size() >= kLocalMask || static_cast<quint64>(p.text.size()) > 0xF0000000u)
+        return; // a part past these sizes takes no further row
+    p.starts.push_back(static_cast<quint32>(p.text.size()));
+    for (int c = 0; c < kTexts; ++c) {
+        const tb::Recordset::CellView& cell = cells[c];
+        QByteArray other;
+        const char* utf8 = nullptr;
+        qsizetype bytes = 0;
+        if (cell.kind == tb::Recordset::CellView::Kind::Text) {
+            utf8 = cell.utf8;
+            bytes = cell.bytes;
+            // Anything but ASCII goes through a decode and encode, so that the stored bytes are the text
+            // the list shows (a byte that is no UTF-8 shows as a replacement character).
+            if (!isAscii(utf8, bytes)) {
+                other = QString::fromUtf8(utf8, bytes).toUtf8();
+                utf8 = other.constData();
+                bytes = other.size();
+            }
+        } else if (cell.kind == tb::Recordset::CellView::Kind::Integer) {
+            other = tb::Formats::defaultText(QVariant(cell.integer)).toUtf8();
+        } else if (cell.kind == tb::Recordset::CellView::Kind::Real) {
+            other = tb::Formats::defaultText(QVariant(cell.real)).toUtf8();
+        }
+        if (!utf8 && !other.isEmpty()) {
+            utf8 = other.constData();
+            bytes = other.size();
+        }
+        appendLength(p.text, static_cast<quint32>(bytes));
+        if (bytes > 0)
+            p.text.append(utf8, bytes);
+    }
+    p.nameIsNull.push_back(cells[2].kind == tb::Recordset::CellView::Kind::Null);
+    const auto local = static_cast<quint32>(p.starts.size() - 1);
+    qint64 dayCount = 0;
+    qint64 ms = 0;
+    const double date = dayValue(cells[4]);
+    if (std::isnan(date)) {
+        p.days.push_back(kNoDay);
+    } else if (tb::JetDate::split(date, &dayCount, &ms)) {
+        p.days.push_back(static_cast<qint32>(dayCount));
+    } else {
+        p.days.push_back(kOddDay);
+        p.oddDates.insert(local, date);
+    }
+    const double time = dayValue(cells[5]);
+    if (std::isnan(time)) {
+        p.minutes.push_back(kNoMinute);
+    } else if (tb::JetDate::split(time, &dayCount, &ms)) {
+        p.minutes.push_back(static_cast<qint16>(ms / 60000));
+    } else {
+        p.minutes.push_back(kOddMinute);
+        p.oddTimes.insert(local, time);
+    }
+}
+
+void PickListRows::endPart(int part) {
+    if (part < 0 || static_cast<std::size_t>(part) >= m_parts.size())
+        return;
+    // Each part puts its own rows in the library's order on its own thread; finish() merges the parts.
+    Part& p = m_parts[static_cast<std::size_t>(part)];
+    const auto rows = static_cast<quint32>(p.starts.size());
+    p.nullNames.clear();
+    p.byName.clear();
+    p.byName.reserve(rows);
+    for (quint32 i = 0; i < rows; ++i) {
+        if (p.nameIsNull[i])
+            p.nullNames.push_back(i);
+        else
+            p.byName.push_back(entryOf(text(makeHandle(part, i), 2), i));
+    }
+    sortEntries(p.byName, false, [&](quint32 local) { return text(makeHandle(part, local), 2); });
+    p.text.squeeze();
+    p.starts.shrink_to_fit();
+    p.days.shrink_to_fit();
+    p.minutes.shrink_to_fit();
+}
+
+void PickListRows::finish() {
+    m_partBase.assign(m_parts.size(), 0);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        m_partBase[i] = static_cast<quint32>(total);
+        total += m_parts[i].starts.size();
+        // A part whose rows came without the end of the part (not on a real read) is ordered here.
+        if (m_parts[i].byName.size() + m_parts[i].nullNames.size() != m_parts[i].starts.size())
+            endPart(static_cast<int>(i));
+    }
+
+    // Rows that repeat a VisitorID already listed (keys compared as the list shows them; an empty key
+    // repeats freely). Found in stored order, which reads the texts front to back; which of them stays
+    // is settled below by the library's order.
+    std::vector<Handle> repeated;
+    {
+        std::size_t tableSize = 1024;
+        while (tableSize < total + total / 2)
+            tableSize *= 2;
+        std::vector<quint64> table(tableSize, 0); // key hash in the high half, handle + 1 in the low half
+        const std::size_t mask = tableSize - 1;
+        for (std::size_t part = 0; part < m_parts.size(); ++part) {
+            for (quint32 local = 0; local < m_parts[part].starts.size(); ++local) {
+                const Handle h = makeHandle(static_cast<int>(part), local);
+                const QByteArrayView key = text(h, 0);
+                if (key.isEmpty())
+                    continue;
+                const auto hash = static_cast<quint32>(qHash(key));
+                std::size_t slot = hash & mask;
+                bool taken = false;
+                for (; table[slot] != 0; slot = (slot + 1) & mask) {
+                    const quint64 entry = table[slot];
+                    if (static_cast<quint32>(entry >> 32) == hash &&
+                        text(static_cast<Handle>(static_cast<quint32>(entry) - 1), 0) == key) {
+                        taken = true;
+                        break;
+                    }
+                }
+                if (taken) {
+                    if (repeated.empty() ||
+                        repeated.back() != static_cast<Handle>(static_cast<quint32>(table[slot]) - 1))
+                        repeated.push_back(static_cast<Handle>(static_cast<quint32>(table[slot]) - 1));
+                    repeated.push_back(h);
+                } else {
+                    table[slot] = (static_cast<quint64>(hash) << 32) | (static_cast<quint64>(h) + 1);
+                }
+            }
+        }
+    }
+
+    // Merge the parts: null names first (earlier parts, lower IDs, first), then names in order, equal
+    // names from the earlier part first.
+    m_library.clear();
+    m_library.reserve(total);
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        for (const quint32 local : m_parts[i].nullNames)
+            m_library.push_back(makeHandle(static_cast<int>(i), local));
+    }
+    const auto before = [&](std::size_t pa, const SortEntry& a, std::size_t pb, const SortEntry& b) {
+        int cmp = compareKeys(a, b);
+        if (cmp == 0 && (a.longer || b.longer))
+            cmp = compareFolded(text(makeHandle(static_cast<int>(pa), a.index), 2),
+                                text(makeHandle(static_cast<int>(pb), b.index), 2), kKeyBytes);
+        return cmp != 0 ? cmp < 0 : pa < pb;
+    };
+    std::vector<std::size_t> next(m_parts.size(), 0);
+    for (;;) {
+        std::size_t best = m_parts.size();
+        for (std::size_t i = 0; i < m_parts.size(); ++i) {
+            if (next[i] >= m_parts[i].byName.size())
+                continue;
+            if (best == m_parts.size() ||
+                before(i, m_parts[i].byName[next[i]], best, m_parts[best].byName[next[best]]))
+                best = i;
+        }
+        if (best == m_parts.size())
+            break;
+        m_library.push_back(makeHandle(static_cast<int>(best), m_parts[best].byName[next[best]++].index));
+    }
+    for (Part& p : m_parts) {
+        std::vector<SortEntry>().swap(p.byName);
+        std::vector<quint32>().swap(p.nullNames);
+    }
+
+    if (!repeated.empty()) {
+        // Of each repeated key the first row in the library's order stays.
+        std::sort(repeated.begin(), repeated.end());
+        repeated.erase(std::unique(repeated.begin(), repeated.end()), repeated.end());
+        QHash<QByteArray, bool> seen;
+        std::vector<Handle> kept;
+        kept.reserve(m_library.size());
+        for (const Handle h : m_library) {
+            if (std::binary_search(repeated.begin(), repeated.end(), h)) {
+                bool& listed = seen[text(h, 0).toByteArray()];
+                if (listed)
+                    continue;
+                listed = true;
+            }
+            kept.push_back(h);
+        }
+        m_library.swap(kept);
+    }
+    m_library.shrink_to_fit();
+    m_shown = m_library;
+}
+
+QByteArrayView PickListRows::text(Handle handle, int cellIndex) const {
+    const Part& p = m_parts[static_cast<std::size_t>(partOf(handle))];
+    const char* at = p.text.constData() + p.starts[localOf(handle)];
+    quint32 n = 0;
+    for (int c = 0;; ++c) {
+        at = readLength(at, &n);
+        if (c == cellIndex)
+            return QByteArrayView(at, n);
+        at += n;
+    }
+}
+
+quint32 PickListRows::denseIndex(Handle handle) const {
+    return m_partBase[static_cast<std::size_t>(partOf(handle))] + localOf(handle);
+}
+
+int PickListRows::shownRowOf(Handle handle) const {
+    // Used for one row at a time (the current row after a sort or search), so a scan is enough.
+    const auto it = std::find(m_shown.begin(), m_shown.end(), handle);
+    return it == m_shown.end() ? -1 : static_cast<int>(it - m_shown.begin());
+}
+
+QByteArrayView PickListRows::cell(Handle handle, int column) const {
+    if (column < kTexts)
+        return text(handle, column);
+    const Part& p = m_parts[static_cast<std::size_t>(partOf(handle))];
+    const quint32 local = localOf(handle);
+    if (column == 4) {
+        const qint32 day = p.days[local];
+        if (day == kNoDay)
+            return {};
+        if (day == kOddDay) {
+            const double value = p.oddDates.value(local);
+            QByteArray& odd = m_oddDate[value];
+            if (odd.isNull())
+                odd = tb::Formats::shortDate(tb::JetDate::toDateTime(value).date()).toUtf8();
+            return odd;
+        }
+        auto it = m_dayText.constFind(day);
+        if (it == m_dayText.constEnd())
+            it = m_dayText.insert(
+                day, tb::Formats::shortDate(tb::JetDate::toDateTime(double(day)).date()).toUtf8());
+        return *it;
+    }
+    const qint16 minute = p.minutes[local];
+    if (minute == kNoMinute)
+        return {};
+    if (minute == kOddMinute) {
+        const double value = p.oddTimes.value(local);
+        QByteArray& odd = m_oddTime[value];
+        if (odd.isNull()) {
+            const QTime t = tb::JetDate::toDateTime(value).time();
+            odd =
+                t.isValid() ? tb::Formats::mediumTime(QTime(t.hour(), t.minute())).toUtf8() : QByteArray("");
+        }
+        return odd;
+    }
+    QByteArray& text = m_minuteText[static_cast<std::size_t>(minute)];
+    if (text.isNull())
+        text = tb::Formats::mediumTime(QTime(minute / 60, minute % 60)).toUtf8();
+    return text;
+}
+
+void PickListRows::sortByText(int column, bool descending) {
+    if (column < 0 || column >= kColumns)
+        return;
+    // Indexes are places in the library's order, which settles equal texts. The texts are read in
+    // stored order, front to back, rather than all over the parts in the library's order.
+    constexpr quint32 kNotListed = std::numeric_limits<quint32>::max();
+    std::size_t total = 0;
+    for (const Part& p : m_parts)
+        total += p.starts.size();
+    std::vector<quint32> placeOf(total, kNotListed);
+    for (std::size_t i = 0; i < m_library.size(); ++i)
+        placeOf[denseIndex(m_library[i])] = static_cast<quint32>(i);
+    std::vector<SortEntry> entries;
+    entries.reserve(m_library.size());
+    for (std::size_t part = 0; part < m_parts.size(); ++part) {
+        for (quint32 local = 0; local < m_parts[part].starts.size(); ++local) {
+            const quint32 place = placeOf[m_partBase[part] + local];
+            if (place != kNotListed)
+                entries.push_back(entryOf(cell(makeHandle(static_cast<int>(part), local), column), place));
+        }
+    }
+    std::vector<quint32>().swap(placeOf);
+    sortEntries(entries, descending, [&](quint32 pos) { return cell(m_library[pos], column); });
+    m_sorted.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        m_sorted[i] = m_library[entries[i].index];
+    std::vector<SortEntry>().swap(entries);
+    if (m_searchText.isEmpty()) {
+        m_shown = m_sorted;
+        return;
+    }
+    m_shown.clear();
+    for (const Handle h : m_sorted) {
+        if (m_match[denseIndex(h)])
+            m_shown.push_back(h);
+    }
+}
+
+QByteArray PickListRows::searchForm(QStringView text) {
+    QByteArray out;
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        out.resize(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            out[i] = c < 0x20 || c == 0x7f ? ' ' : static_cast<char>(fold(static_cast<unsigned char>(c)));
+        }
+        return out;
+    }
+    // Compatibility decomposition also makes full-width and other presentation forms plain letters.
+    const QString decomposed = text.toString().normalized(QString::NormalizationForm_KD);
+    QString plain;
+    plain.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.isMark())
+            continue;
+        plain.append(c.unicode() < 0x20 || c.unicode() == 0x7f ? QChar(u' ') : c);
+    }
+    return plainLetters(plain.toCaseFolded()).toUtf8();
+}
+
+void PickListRows::buildSearchForm(Part& p) const {
+    const auto rows = static_cast<quint32>(p.starts.size());
+    // A row of ASCII texts keeps its size: each length before a text becomes the mark after it.
+    p.folded = QByteArray();
+    p.folded.reserve(p.text.size() + 16);
+    p.foldedStarts.assign(rows + 1, 0);
+    const char* base = p.text.constData();
+    for (quint32 local = 0; local < rows; ++local) {
+        p.foldedStarts[local] = static_cast<quint32>(p.folded.size());
+        const char* at = base + p.starts[local];
+        for (int c = 0; c < kTexts; ++c) {
+            quint32 n = 0;
+            at = readLength(at, &n);
+            if (isAscii(at, n)) {
+                const qsizetype from = p.folded.size();
+                p.folded.resize(from + n + 1);
+                char* out = p.folded.data() + from;
+                for (quint32 i = 0; i < n; ++i) {
+                    const auto ch = static_cast<unsigned char>(at[i]);
+                    out[i] = ch < 0x20 || ch == 0x7f ? ' ' : static_cast<char>(fold(ch));
+                }
+                out[n] = kTextEnd;
+            } else {
+                p.folded.append(searchForm(QString::fromUtf8(at, n)));
+                p.folded.append(kTextEnd);
+            }
+            at += n;
+        }
+    }
+    p.foldedStarts[rows] = static_cast<quint32>(p.folded.size());
+    p.folded.squeeze();
+}
+
+void PickListRows::buildSearchForms() {
+    // One thread per part, as the rows were read.
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < m_parts.size(); ++i)
+        helpers.emplace_back([this, i] { buildSearchForm(m_parts[i]); });
+    if (!m_parts.empty())
+        buildSearchForm(m_parts[0]);
+    for (std::thread& helper : helpers)
+        helper.join();
+    m_searchFormMade = true;
+}
+
+void PickListRows::prepareSearch() {
+    if (!m_searchFormMade)
+        buildSearchForms();
+}
+
+void PickListRows::search(const QString& text) {
+    const std::vector<Handle>& order = m_sorted.empty() ? m_library : m_sorted;
+    if (text.isEmpty()) {
+        m_searchText.clear();
+        std::vector<bool>().swap(m_match);
+        m_shown = order;
+        return;
+    }
+    const QByteArray needle = searchForm(text);
+    const QByteArray previous = m_searchText.isEmpty() ? QByteArray() : searchForm(m_searchText);
+    m_searchText = text;
+    prepareSearch(); // kept until the next fill
+    std::size_t rows = 0;
+    for (const Part& p : m_parts)
+        rows += p.starts.size();
+    const bool narrowing = !previous.isEmpty() && m_match.size() == rows && needle.contains(previous);
+    if (!narrowing)
+        m_match.assign(rows, false);
+    const auto length = static_cast<std::size_t>(needle.size());
+    for (std::size_t part = 0; part < m_parts.size(); ++part) {
+        const Part& p = m_parts[part];
+        const char* base = p.folded.constData();
+        const std::vector<quint32>& starts = p.foldedStarts;
+        const std::size_t first = m_partBase[part];
+        const std::size_t count = p.starts.size();
+        if (narrowing) {
+            // A longer text matches only rows the shorter one matched: look at those alone.
+            for (std::size_t row = 0; row < count; ++row) {
+                if (!m_match[first + row])
+                    continue;
+                m_match[first + row] = memmem(base + starts[row], starts[row + 1] - starts[row],
+                                              needle.constData(), length) != nullptr;
+            }
+            continue;
+        }
+        const std::size_t size = static_cast<std::size_t>(p.folded.size());
+        std::size_t at = 0;
+        std::size_t row = 0;
+        while (at < size) {
+            const void* hit = memmem(base + at, size - at, needle.constData(), length);
+            if (!hit)
+                break;
+            const auto pos = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+            while (starts[row + 1] <= pos)
+                ++row;
+            m_match[first + row] = true;
+            at = starts[row + 1]; // one match is enough for a row
+        }
+    }
+    m_shown.clear();
+    for (const Handle h : order) {
+        if (m_match[denseIndex(h)])
+            m_shown.push_back(h);
+    }
+}
+
+std::size_t PickListRows::memoryBytes() const {
+    std::size_t bytes = sizeof(*this);
+    for (const Part& p : m_parts)
+        bytes += static_cast<std::size_t>(p.text.capacity()) + p.starts.capacity() * sizeof(quint32) +
+                 p.days.capacity() * sizeof(qint32) + p.minutes.capacity() * sizeof(qint16) +
+                 p.nameIsNull.capacity() / 8 + p.byName.capacity() * sizeof(SortEntry) +
+                 p.nullNames.capacity() * sizeof(quint32);
+    bytes += (m_library.capacity() + m_sorted.capacity() + m_shown.capacity()) * sizeof(Handle);
+    for (const Part& p : m_parts)
+        bytes += static_cast<std::size_t>(p.folded.capacity()) + p.foldedStarts.capacity() * sizeof(quint32);
+    bytes += m_match.capacity() / 8;
+    return bytes;
+}
