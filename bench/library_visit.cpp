@@ -165,7 +165,8 @@ Register& registerOf(int rows) {
 
 class BareConnection {
 public:
-    explicit BareConnection(const Register& reg) {
+    // `synchronous`: the durability of the commits; the library's own is EXTRA.
+    explicit BareConnection(const Register& reg, const char* synchronous = "PRAGMA synchronous = EXTRA;") {
         const QString file = reg.folder->databaseFile();
         QFile header(file);
         header.open(QIODevice::ReadOnly);
@@ -176,7 +177,8 @@ public:
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
                 SQLITE_OK ||
             sqlite3_key(m_db, keyArgument.constData(), int(keyArgument.size())) != SQLITE_OK ||
-            sqlite3_exec(m_db, "PRAGMA cipher_page_size = 4096;", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(m_db, "PRAGMA cipher_page_size = 4096;", nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(m_db, synchronous, nullptr, nullptr, nullptr) != SQLITE_OK)
             qFatal("bare connection failed: %s", sqlite3_errmsg(m_db));
     }
     ~BareConnection() { sqlite3_close_v2(m_db); }
@@ -260,45 +262,44 @@ void finish(benchmark::State& state, const Register& reg) {
     state.counters["rows"] = reg.rows;
 }
 
-// ---- Check-in: the next number, then the insert -----------------------------------------------------
+// ---- Check-in: the next number and the insert in one write transaction -------------------------------
 
 void BM_CheckIn_Library(benchmark::State& state) {
     Register& reg = registerOf(int(state.range(0)));
     Visit visit;
     const QDateTime date = tb::JetDate::dateOnly(QDate(2026, 12, 17));
     const QDateTime time = tb::JetDate::timeOnly(QTime(9, 15));
+    QString id;
     for (auto _ : state) {
-        const auto rs = visit.FetchVisitorID();
-        const QString id = QStringLiteral("V-%1").arg(rs->field(0).toLongLong() + 1);
-        if (!visit.CheckInVisitor(deskTexts(id), 12, date, time))
+        if (!visit.CheckInNewVisitor(deskTexts(QString()), 12, date, time, &id))
             state.SkipWithError("check-in failed");
     }
     finish(state, reg);
 }
 
-void BM_CheckIn_Floor(benchmark::State& state) {
+// The same transaction on one bare connection; with synchronous FULL (range 1 = 1) it shows what the
+// EXTRA durability costs per check-in.
+void checkInFloor(benchmark::State& state, const char* synchronous) {
     Register& reg = registerOf(int(state.range(0)));
-    BareConnection bare(reg);
+    BareConnection bare(reg, synchronous);
     static int floorVisits = 0; // the function runs more than once; identifiers stay unique
     for (auto _ : state) {
-        bare.exec("BEGIN");
-        benchmark::DoNotOptimize(bare.run(kMax));
-        bare.exec("COMMIT");
         QStringList t = deskTexts(QStringLiteral("F-%1").arg(++floorVisits));
-        bare.exec("BEGIN");
-        bare.run(kInsert, {t[Visit::VisitorID],
-                           t[Visit::Company],
-                           t[Visit::FName],
-                           t[Visit::MName],
-                           t[Visit::LName],
-                           t[Visit::Add1],
-                           t[Visit::Add2],
-                           t[Visit::City],
-                           t[Visit::State].toUpper(),
-                           t[Visit::Zip].toUpper(),
-                           t[Visit::Country],
-                           t[Visit::Phone1],
-                           t[Visit::Email].toLower(),
+        bare.exec("BEGIN IMMEDIATE");
+        benchmark::DoNotOptimize(bare.run(kMax));
+        bare.run(kInsert, {t[16],
+                           t[0],
+                           t[1],
+                           t[2],
+                           t[3],
+                           t[4],
+                           t[5],
+                           t[6],
+                           t[7].toUpper(),
+                           t[8].toUpper(),
+                           t[9],
+                           t[10],
+                           t[11].toLower(),
                            12,
                            t[Visit::Reason],
                            t[Visit::Badge].toUpper(),
@@ -309,6 +310,14 @@ void BM_CheckIn_Floor(benchmark::State& state) {
         bare.exec("COMMIT");
     }
     finish(state, reg);
+}
+
+void BM_CheckIn_Floor(benchmark::State& state) {
+    checkInFloor(state, "PRAGMA synchronous = EXTRA;");
+}
+
+void BM_CheckIn_FloorSyncFull(benchmark::State& state) {
+    checkInFloor(state, "PRAGMA synchronous = FULL;");
 }
 
 // ---- Check-out of a visitor present -------------------------------------------------------------------
@@ -402,6 +411,7 @@ BENCHMARK(BM_LoadCurrentVisitors_Library)->Apply(sizes);
 BENCHMARK(BM_LoadCurrentVisitors_Floor)->Apply(sizes);
 BENCHMARK(BM_CheckIn_Library)->Apply(sizes);
 BENCHMARK(BM_CheckIn_Floor)->Apply(sizes);
+BENCHMARK(BM_CheckIn_FloorSyncFull)->Apply(sizes);
 BENCHMARK(BM_CheckOut_Library)->Apply(sizes);
 BENCHMARK(BM_CheckOut_Floor)->Apply(sizes);
 

@@ -9,7 +9,9 @@
 #include "core/Prompt.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -33,6 +35,12 @@ constexpr qint64 kRowsPerReadPart = 50000;
 constexpr int kMaxReadParts = 4;
 // The page cache of the dated purge, in KiB.
 constexpr int kPurgeCacheKiB = 128 * 1024;
+// A write that finds the file busy (another program writing or reading a large list) is tried again until
+// this much time has passed; every try itself waits a bounded time for the lock.
+constexpr qint64 kWriteWaitMs = 5000;
+// The register's dates: a year of four digits at most, and none before the year 100.
+constexpr int kFirstYear = 100;
+constexpr int kLastYear = 9999;
 
 // Failures found by the library itself, before the engine is asked.
 tb::DbError subscriptOutOfRange() {
@@ -50,9 +58,25 @@ tb::DbError noConnection() {
                            "installation could not be read")};
 }
 
-tb::DbError noPassword() {
-    return {tb::ErrorNumber::kNotAValidPassword,
-            QStringLiteral("Not a valid password: the installation setting holds no database password")};
+tb::DbError badVisitorId() {
+    return {tb::ErrorNumber::kInvalidArgument,
+            QStringLiteral("Invalid procedure call or argument: a visitor identifier is \"V-\" and a "
+                           "number above zero")};
+}
+
+// Why the setting gives no password: it is missing, this user cannot read it, or it holds none.
+tb::DbError noPassword(const QString& folder) {
+    switch (tb::InstallSettings::state(folder)) {
+    case tb::InstallSettings::State::Missing:
+        return {tb::ErrorNumber::kNotAValidPassword,
+                QStringLiteral("Not a valid password: the installation setting is missing")};
+    case tb::InstallSettings::State::Unreadable:
+        return {tb::ErrorNumber::kNotAValidPassword,
+                QStringLiteral("Not a valid password: the installation setting cannot be read by this user")};
+    default:
+        return {tb::ErrorNumber::kNotAValidPassword,
+                QStringLiteral("Not a valid password: the installation setting holds no database password")};
+    }
 }
 
 // A failure whose engine left no error still has to be reported as a failure.
@@ -91,13 +115,26 @@ QString maskPassword(QString connect) {
     return connect.replace(password, QStringLiteral("\\1********"));
 }
 
+bool inRegisterRange(const QDate& date) {
+    return date.isValid() && date.year() >= kFirstYear && date.year() <= kLastYear;
+}
+
 // Date/time values are bound as the register keeps them, days since the zero date, so they come back
-// exactly as written.
+// exactly as written. A value outside the register's years is refused like an invalid one.
 bool bindDate(const QDateTime& value, QVariantList& params) {
-    if (!value.isValid())
+    if (!value.isValid() || !inRegisterRange(value.date()))
         return false;
     params << tb::JetDate::fromDateTime(value);
     return true;
+}
+
+// "V-" followed by a number above zero, as the register makes them.
+bool isVisitorId(const QString& id) {
+    if (!id.startsWith(QLatin1String("V-")))
+        return false;
+    bool ok = false;
+    const qint64 number = id.mid(2).toLongLong(&ok);
+    return ok && number > 0 && id.mid(2) == QString::number(number);
 }
 
 } // namespace
@@ -118,39 +155,45 @@ struct Visit::Impl {
             con->Close();
     }
 
-    // One statement in its own transaction. `confirm`, when given, is asked while the transaction is
-    // still open; declining rolls it back. `changed` receives the number of rows the statement changed.
-    Outcome write(const QString& sql, const QVariantList& params, tb::DbError& error, int* changed = nullptr,
-                  const std::function<bool()>& confirm = {}) {
+    // Runs `body` inside one write transaction and commits it. When the file is busy (another program
+    // writes, or holds a large read), the transaction is undone and tried again after a short pause,
+    // until kWriteWaitMs have passed; then it fails with the busy error.
+    Outcome transact(const std::function<bool(tb::Connection&)>& body, tb::DbError& error) {
         if (!con) {
             error = noConnection();
             return Outcome::Failed;
         }
-        con->clearErrors();
-        if (!con->Open() || !con->BeginTrans()) {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            con->clearErrors();
+            if (con->Open() && con->BeginWriteTrans() && body(*con) && con->CommitTrans()) {
+                con->Close();
+                return Outcome::Done;
+            }
             error = errorOf(*con);
+            const bool busy = con->lastErrorIsBusy();
             unwind();
-            return Outcome::Failed;
+            if (!busy || waited.elapsed() >= kWriteWaitMs)
+                return Outcome::Failed;
+            // A little randomness keeps two waiting programs from retrying in step.
+            QThread::msleep(10 + QRandomGenerator::global()->bounded(40));
         }
-        const int rows = con->ExecuteNonQuery(sql, params);
-        if (rows < 0) {
-            error = errorOf(*con);
-            unwind();
-            return Outcome::Failed;
-        }
-        if (confirm && !confirm()) {
-            unwind();
-            return Outcome::Declined;
-        }
-        if (!con->CommitTrans()) {
-            error = errorOf(*con);
-            unwind();
-            return Outcome::Failed;
-        }
-        con->Close();
-        if (changed)
+    }
+
+    // One statement in its own write transaction. `changed` receives the number of rows it changed.
+    Outcome write(const QString& sql, const QVariantList& params, tb::DbError& error,
+                  int* changed = nullptr) {
+        int rows = 0;
+        const Outcome outcome = transact(
+            [&](tb::Connection& c) {
+                rows = c.ExecuteNonQuery(sql, params);
+                return rows >= 0;
+            },
+            error);
+        if (outcome == Outcome::Done && changed)
             *changed = rows;
-        return Outcome::Done;
+        return outcome;
     }
 
     // Reads never report: every step runs whatever the previous one did, and a failed statement gives
@@ -229,7 +272,7 @@ Visit::Visit() : d(std::make_unique<Impl>()) {
     // holds no password, can never be reached by any operation: that is a failed creation.
     tb::DbError error;
     if (password.isEmpty() && QFileInfo::exists(database)) {
-        error = noPassword();
+        error = noPassword(folder);
     } else {
         try {
             d->con = std::make_unique<tb::Connection>(connect);
@@ -249,6 +292,50 @@ Visit::Visit() : d(std::make_unique<Impl>()) {
                      QStringLiteral("moved or renamed it must be moved back to the original folder! "),
                  tb::PromptIcon::Critical, kTitle);
     ErrorLog::write(ErrorLog::Event::Initialize, error.number, error.description);
+}
+
+Visit::RegisterState Visit::CheckSetting() {
+    const QString folder = tb::ProgramFolder::path();
+    const QString database = QDir::cleanPath(folder + QStringLiteral("/mdb/visits.mdb"));
+    if (!QFileInfo::exists(database))
+        return RegisterState::DatabaseMissing;
+    switch (tb::InstallSettings::state(folder)) {
+    case tb::InstallSettings::State::Missing:
+        return RegisterState::SettingMissing;
+    case tb::InstallSettings::State::Unreadable:
+        return RegisterState::SettingUnreadable;
+    case tb::InstallSettings::State::NoPassword:
+        return RegisterState::NoPassword;
+    case tb::InstallSettings::State::Good:
+        break;
+    }
+    return RegisterState::Sound;
+}
+
+Visit::RegisterState Visit::CheckRegister() {
+    const RegisterState setting = CheckSetting();
+    if (setting != RegisterState::Sound)
+        return setting;
+    const QString folder = tb::ProgramFolder::path();
+    const QString database = QDir::cleanPath(folder + QStringLiteral("/mdb/visits.mdb"));
+    tb::Connection con(QStringLiteral("Data Source=") + database + QStringLiteral(";Database Password=") +
+                       passwordValue(tb::InstallSettings::databasePassword(folder)) + QStringLiteral(";"));
+    switch (con.CheckFile()) {
+    case tb::Connection::FileState::Sound:
+        return RegisterState::Sound;
+    case tb::Connection::FileState::Missing:
+        return RegisterState::DatabaseMissing;
+    case tb::Connection::FileState::NoAccess:
+        return RegisterState::DatabaseNoAccess;
+    case tb::Connection::FileState::NotOpenable:
+        return RegisterState::NotOpenable;
+    case tb::Connection::FileState::Damaged:
+        return RegisterState::Damaged;
+    case tb::Connection::FileState::Busy:
+    case tb::Connection::FileState::Failed:
+        break;
+    }
+    return RegisterState::Unknown;
 }
 
 Visit::~Visit() {
@@ -297,35 +384,96 @@ bool Visit::CheckOutVisitor(const QString& strText, const QDateTime& timTime, co
     return false;
 }
 
+namespace {
+
+const QString kInsertVisit =
+    QStringLiteral("INSERT INTO tblVisitor (VisitorID,Company,FName,MName,LName,Add1,Add2,"
+                   "City,State,Zip,Country,Phone1,Email,Miles,Reason,Badge,"
+                   "Visiting,CheckInDate,CheckInTime,FullName) VALUES "
+                   "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+
+// The twenty values of the insert, in its column order, with `visitorId` first. False, with the error,
+// when a date is not a date of the register.
+bool checkInParams(const QStringList& strText, const QString& visitorId, qint16 intMiles,
+                   const QDateTime& datDate, const QDateTime& timTime, QVariantList& params,
+                   tb::DbError& error) {
+    QStringList t;
+    for (int i = 0; i < 16; ++i)
+        t << storedText(strText.at(i));
+    params = {visitorId,
+              t[0],
+              t[1],
+              t[2],
+              t[3],
+              t[4],
+              t[5],
+              t[6],
+              t[7].toUpper(),
+              t[8].toUpper(),
+              t[9],
+              t[10],
+              t[11].toLower(),
+              int(intMiles),
+              t[12],
+              t[14].toUpper(),
+              t[13]};
+    if (!bindDate(datDate, params) || !bindDate(timTime, params)) {
+        error = typeMismatch();
+        return false;
+    }
+    params << t[15];
+    return true;
+}
+
+} // namespace
+
 bool Visit::CheckInVisitor(const QStringList& strText, qint16 intMiles, const QDateTime& datDate,
                            const QDateTime& timTime) {
     const QString name = QStringLiteral("CheckInVisitor");
     tb::DbError error;
+    QVariantList params;
     if (strText.size() < kCheckInTexts) {
         error = subscriptOutOfRange();
-    } else {
-        QStringList t;
-        for (int i = 0; i < kCheckInTexts; ++i)
-            t << storedText(strText.at(i));
-        QVariantList params{t[VisitorID],       t[Company],       t[FName],   t[MName],
-                            t[LName],           t[Add1],          t[Add2],    t[City],
-                            t[State].toUpper(), t[Zip].toUpper(), t[Country], t[Phone1],
-                            t[Email].toLower(), int(intMiles),    t[Reason],  t[Badge].toUpper(),
-                            t[Visiting]};
-        if (!bindDate(datDate, params) || !bindDate(timTime, params)) {
-            error = typeMismatch();
-        } else {
-            params << t[FullName];
-            const QString sql =
-                QStringLiteral("INSERT INTO tblVisitor (VisitorID,Company,FName,MName,LName,Add1,Add2,"
-                               "City,State,Zip,Country,Phone1,Email,Miles,Reason,Badge,"
-                               "Visiting,CheckInDate,CheckInTime,FullName) VALUES "
-                               "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
-            if (d->write(sql, params, error) == Impl::Outcome::Done)
-                return true;
-        }
+    } else if (!isVisitorId(storedText(strText.at(16)))) {
+        error = badVisitorId();
+    } else if (checkInParams(strText, storedText(strText.at(16)), intMiles, datDate, timTime, params,
+                             error) &&
+               d->write(kInsertVisit, params, error) == Impl::Outcome::Done) {
+        return true;
     }
     d->report(name, kInLibrary, error);
+    return false;
+}
+
+bool Visit::CheckInNewVisitor(const QStringList& strText, qint16 intMiles, const QDateTime& datDate,
+                              const QDateTime& timTime, QString* visitorId) {
+    tb::DbError error;
+    QVariantList params;
+    QString id;
+    if (strText.size() < kCheckInTexts - 1) {
+        error = subscriptOutOfRange();
+    } else if (checkInParams(strText, QString(), intMiles, datDate, timTime, params, error) &&
+               d->transact(
+                   [&](tb::Connection& c) {
+                       // Read and insert under one write lock: no other program can take the same number
+                       // in between.
+                       const std::unique_ptr<tb::Recordset> rs =
+                           c.Execute(QStringLiteral("SELECT MAX(ID) AS [NewVisitorID] FROM tblVisitor;"));
+                       if (!rs || rs->Eof())
+                           return false;
+                       const QVariant largest = rs->field(0);
+                       const qint64 number =
+                           largest.isNull() ? 1 : std::max<qint64>(largest.toLongLong() + 1, 1);
+                       id = QStringLiteral("V-") + QString::number(number);
+                       params[0] = id;
+                       return c.ExecuteNonQuery(kInsertVisit, params) >= 0;
+                   },
+                   error) == Impl::Outcome::Done) {
+        if (visitorId)
+            *visitorId = id;
+        return true;
+    }
+    d->report(QStringLiteral("CheckInVisitor"), kInLibrary, error);
     return false;
 }
 
@@ -355,21 +503,20 @@ std::unique_ptr<tb::Recordset> Visit::LoadCurrentVisitors() {
 
 bool Visit::PurgeVisitors(const QString& strText) {
     tb::DbError error;
-    const auto confirm = [] {
-        return tb::Prompt(QStringLiteral("Delete this Visitor Record?") + kEol + kEol +
-                              QStringLiteral("Once deleted it can't be recovered!"),
-                          tb::PromptButtons::YesNo, tb::PromptIcon::Question, QStringLiteral("** WARNING **"),
-                          tb::PromptAnswer::No) == tb::PromptAnswer::Yes;
-    };
-    switch (d->write(QStringLiteral("DELETE FROM tblVisitor WHERE VisitorID = ?;"), {strText}, error, nullptr,
-                     confirm)) {
-    case Impl::Outcome::Done:
-        return true;
-    case Impl::Outcome::Declined:
+    if (!d->con) {
+        d->report(QStringLiteral("PurgeVisitors"), kInLibrary, noConnection());
         return false;
-    case Impl::Outcome::Failed:
-        break;
     }
+    // The question comes first and the deletion after it in a short transaction of its own: no lock on
+    // the file is held while the clerk reads, so other programs on the same file keep working.
+    if (tb::Prompt(QStringLiteral("Delete this Visitor Record?") + kEol + kEol +
+                       QStringLiteral("Once deleted it can't be recovered!"),
+                   tb::PromptButtons::YesNo, tb::PromptIcon::Question, QStringLiteral("** WARNING **"),
+                   tb::PromptAnswer::No) != tb::PromptAnswer::Yes)
+        return false;
+    if (d->write(QStringLiteral("DELETE FROM tblVisitor WHERE VisitorID = ?;"), {strText}, error) ==
+        Impl::Outcome::Done)
+        return true;
     d->report(QStringLiteral("PurgeVisitors"), kInLibrary, error);
     return false;
 }
@@ -486,7 +633,7 @@ QString Visit::StripTic(const QString& strText) const {
 }
 
 int Visit::CountCheckedOutBefore(const QDate& before) {
-    if (!before.isValid())
+    if (!inRegisterRange(before))
         return -1;
     const std::unique_ptr<tb::Recordset> rs =
         d->read(QStringLiteral("SELECT COUNT(*) AS [Visits] FROM tblVisitor "
@@ -551,7 +698,7 @@ int deleteCheckedOutBefore(tb::Connection& con, const QVariantList& cutOff) {
 
 int Visit::PurgeCheckedOutBefore(const QDate& before) {
     tb::DbError error;
-    if (!before.isValid()) {
+    if (!inRegisterRange(before)) {
         error = typeMismatch();
     } else if (!d->con) {
         error = noConnection();
@@ -563,7 +710,7 @@ int Visit::PurgeCheckedOutBefore(const QDate& before) {
         // connection closes.
         if (con.Open() &&
             con.ExecuteNonQuery(QStringLiteral("PRAGMA cache_size = -%1;").arg(kPurgeCacheKiB)) >= 0 &&
-            con.BeginTrans()) {
+            con.BeginWriteTrans()) {
             const int deleted = deleteCheckedOutBefore(con, {tb::JetDate::fromDate(before)});
             if (deleted >= 0 && con.CommitTrans()) {
                 con.Close();

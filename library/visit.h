@@ -70,12 +70,20 @@ public:
     bool CheckInVisitor(const QStringList& strText, qint16 intMiles, const QDateTime& datDate,
                         const QDateTime& timTime);
 
+    // A check-in that makes its own VisitorID: "V-" and one more than the largest ID (1 on an empty
+    // register), read and inserted in one write transaction, so two programs on one file never take the
+    // same number; a busy file is waited for a bounded time. `strText` holds the texts 0 to 15 of the
+    // check-in array (a 17th is ignored). On true, `visitorId` receives the identifier stored; on false
+    // the operation error message has been shown and nothing is stored.
+    bool CheckInNewVisitor(const QStringList& strText, qint16 intMiles, const QDateTime& datDate,
+                           const QDateTime& timTime, QString* visitorId);
+
     // 6., 7. All visits / the visits not checked out, ordered by FullName.
     std::unique_ptr<tb::Recordset> LoadVisitors();
     std::unique_ptr<tb::Recordset> LoadCurrentVisitors();
 
-    // 8. Deletes the visit after the user has confirmed the "** WARNING **" question, asked while the
-    // deletion is still undone-able; false when the user declined or the deletion failed.
+    // 8. Asks the "** WARNING **" question, then deletes the visit in a short transaction of its own;
+    // false when the user declined or the deletion failed.
     bool PurgeVisitors(const QString& strText);
 
     // 9., 10. The company profile from the 11 texts.
@@ -112,6 +120,25 @@ public:
     // transaction and gives the number deleted, or -1 after the operation error message.
     int CountCheckedOutBefore(const QDate& before);
     int PurgeCheckedOutBefore(const QDate& before);
+
+    // What state the installation's setting and register are in, so the start-up can say what is wrong
+    // before anything else: reads the setting, opens the register (rewriting a file of the older key form
+    // once) and has every page checked. Shows nothing and writes no log; safe on any thread.
+    enum class RegisterState {
+        Sound,
+        SettingMissing,
+        SettingUnreadable,
+        NoPassword,
+        DatabaseMissing,
+        DatabaseNoAccess,
+        NotOpenable, // the password does not open it, or it is no register
+        Damaged,
+        Unknown, // busy or some other failure: the later steps say what they find
+    };
+    static RegisterState CheckRegister();
+    // The first part of that check alone, which opens nothing: the register file is there and the setting
+    // holds a password (Sound), or what is missing.
+    static RegisterState CheckSetting();
 
 private:
     struct Impl;

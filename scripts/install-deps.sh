@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev libgl1-mesa-dev          # Qt 6 Widgets, PrintSupport
     qt6-image-formats-plugins qt6-qpa-plugins   # .ico and .gif pictures, the window system plug-ins
     libsqlcipher-dev libssl-dev           # the encrypted database and its key derivation
+    sqlcipher                             # the engine's own shell: administrators open the register with it
     libchm-dev fp-utils                   # reading and compiling the help file
     fonts-liberation fonts-droid-fallback # Arial stand-in for the reports; CJK glyphs for names in any script
     googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace ProgramFolderSetup {
 
 namespace {
@@ -34,6 +37,40 @@ QString newPassword() {
     return password;
 }
 
+// Modes set explicitly, whatever the umask: nothing of the installation is writable by group or world
+// (another user could replace the library or move the register away), and the register's folder is the
+// owner's alone.
+constexpr mode_t kFolderMode = 0755;
+constexpr mode_t kPrivateFolderMode = 0700;
+constexpr mode_t kNoSharedWrite = S_IWGRP | S_IWOTH;
+
+bool setMode(const QString& path, mode_t mode) {
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// Makes `path` (and any missing folder above it, which get kFolderMode too) with `mode`. An existing
+// folder is left as it is, unless `ours` (a folder of the installation itself): then it loses any group
+// or world write, and the register's folder becomes the owner's alone.
+bool makeFolder(const QString& path, mode_t mode, bool ours = false) {
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    struct stat info {};
+    if (::stat(QFile::encodeName(clean).constData(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode))
+            return false;
+        if (!ours)
+            return true;
+        const mode_t wanted =
+            mode == kPrivateFolderMode ? kPrivateFolderMode : (info.st_mode & 07777 & ~kNoSharedWrite);
+        return (info.st_mode & 07777) == wanted || setMode(clean, wanted);
+    }
+    const QString parent = QFileInfo(clean).absolutePath();
+    if (parent != clean && !QFileInfo(parent).isDir() && !makeFolder(parent, kFolderMode))
+        return false;
+    if (::mkdir(QFile::encodeName(clean).constData(), mode) != 0 && errno != EEXIST)
+        return false;
+    return setMode(clean, mode);
+}
+
 QString databaseFile(const QString& programFolder) {
     return tb::ProgramFolder::resolveIn(programFolder, tb::ProgramFolder::databaseName());
 }
@@ -50,6 +87,12 @@ bool copyFile(const QString& from, const QString& to, QString* error) {
     QFile source(from);
     if (!source.copy(to)) { // keeps the permissions, so the programs stay executable
         *error = QStringLiteral("%1 cannot be copied to %2: %3").arg(from, to, source.errorString());
+        return false;
+    }
+    struct stat info {};
+    if (::stat(QFile::encodeName(to).constData(), &info) != 0 ||
+        !setMode(to, info.st_mode & 07777 & ~kNoSharedWrite)) {
+        *error = QStringLiteral("%1 cannot be made writable by its owner only.").arg(to);
         return false;
     }
     return true;
@@ -82,7 +125,7 @@ bool copyProgram(const QString& source, const QString& target, QStringList* mess
             const QString file = it.next();
             const QString relative = QDir(sourceFolder).relativeFilePath(file);
             const QString destination = QDir(target).filePath(folder + QLatin1Char('/') + relative);
-            QDir().mkpath(QFileInfo(destination).absolutePath());
+            makeFolder(QFileInfo(destination).absolutePath(), kFolderMode, true);
             if (!copyFile(file, destination, &error)) {
                 messages->append(error);
                 return false;
@@ -128,8 +171,8 @@ bool CreateDatabase(const QString& programFolder, QString* message) {
         say(QStringLiteral("The program folder %1 does not exist.").arg(programFolder));
         return false;
     }
-    const QString file = QDir(programFolder).filePath(tb::ProgramFolder::databaseName());
-    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+    const QString file = QDir(programFolder).filePath(kDatabase);
+    if (!makeFolder(QFileInfo(file).absolutePath(), kPrivateFolderMode, true)) {
         say(QStringLiteral("The folder %1 cannot be created.").arg(QFileInfo(file).absolutePath()));
         return false;
     }
@@ -172,15 +215,14 @@ bool LayDown(const QString& target, const QString& source, QStringList* messages
         messages->append(QStringLiteral("%1 is a file, not a folder.").arg(folder));
         return false;
     }
-    if (!QDir().mkpath(folder)) {
+    if (!makeFolder(folder, kFolderMode)) {
         messages->append(QStringLiteral("The program folder %1 cannot be created.").arg(folder));
         return false;
     }
     for (const QString& sub : kFolders) {
         const QString existing = tb::ProgramFolder::resolveIn(folder, sub);
-        if (QFileInfo(existing).isDir())
-            continue;
-        if (!QDir(folder).mkpath(sub)) {
+        const mode_t mode = sub == QLatin1String("mdb") ? kPrivateFolderMode : kFolderMode;
+        if (!makeFolder(QFileInfo(existing).isDir() ? existing : QDir(folder).filePath(sub), mode, true)) {
             messages->append(
                 QStringLiteral("The folder %1 cannot be created.").arg(QDir(folder).filePath(sub)));
             return false;

@@ -249,24 +249,6 @@ bool frmCheckInVisitor::ValidateCheckIn() {
         timBox, datBox, now, [this](const QString& message, QWidget* focus) { ShowInvalid(message, focus); });
 }
 
-QString frmCheckInVisitor::NextVisitorID() {
-    qint64 number = 0; // when the largest ID cannot be read at all
-    rsData = objVisit ? objVisit->FetchVisitorID() : nullptr;
-    if (rsData && rsData->isOpen() && !rsData->Eof()) {
-        const QVariant largest = rsData->field(QStringLiteral("NewVisitorID"));
-        if (largest.isNull()) {
-            number = 1;
-        } else {
-            bool ok = false;
-            const qint64 value = largest.toLongLong(&ok);
-            if (ok)
-                number = value != 0 ? value + 1 : 1;
-        }
-    }
-    ReleaseRecordset();
-    return QStringLiteral("V-") + QString::number(number);
-}
-
 void frmCheckInVisitor::cmdSave_Click() {
     // Answers and the profile preview let window events run; a second click meanwhile must not start a
     // second save of the same visitor.
@@ -284,26 +266,20 @@ void frmCheckInVisitor::cmdSave_Click() {
         return;
 
     tb::BusyCursor busy;
-    // The text boxes up to the e-mail sit at the positions of their texts; the reason comes from the
-    // list, box 12 holds the miles.
-    QStringList strText(Visit::CheckInTextCount);
-    for (int i = Visit::Company; i <= Visit::Email; ++i)
-        strText[i] = txtBox[i]->text();
-    strText[Visit::Reason] = cboBox->currentText();
-    strText[Visit::Visiting] = txtBox[Visit::Visiting]->text();
-    strText[Visit::Badge] = txtBox[Visit::Badge]->text();
-    for (const int upper : {Visit::LName, Visit::State, Visit::Zip, Visit::Country, Visit::Badge})
-        strText[upper] = strText[upper].toUpper();
-    strText[Visit::Email] = strText[Visit::Email].toLower();
-    strText[Visit::FullName] = strText[Visit::LName] + QStringLiteral(", ") + strText[Visit::FName] +
-                               QLatin1Char(' ') + strText[Visit::MName];
+    QStringList strText;
+    strText.reserve(16);
+    strText << txtBox[0]->text() << txtBox[1]->text() << txtBox[2]->text() << txtBox[3]->text().toUpper()
+            << txtBox[4]->text() << txtBox[5]->text() << txtBox[6]->text() << txtBox[7]->text().toUpper()
+            << txtBox[8]->text().toUpper() << txtBox[9]->text().toUpper() << txtBox[10]->text()
+            << txtBox[11]->text().toLower() << cboBox->currentText() << txtBox[13]->text()
+            << txtBox[14]->text().toUpper();
+    strText << strText[3] + QStringLiteral(", ") + strText[1] + QLatin1Char(' ') + strText[2];
 
     if (!objVisit) {
         busy.release();
         Desk::ShowUnexpectedError(tb::ErrorNumber::kNoObject, QStringLiteral("The data object is missing"));
         return;
     }
-    strText[Visit::VisitorID] = NextVisitorID();
 
     const Desk::MilesResult miles = Desk::MilesValue(txtBox[kMilesBox]->text());
     if (miles.errorCode != 0) {
@@ -320,8 +296,11 @@ void frmCheckInVisitor::cmdSave_Click() {
         return;
     }
 
-    if (!objVisit->CheckInVisitor(strText, miles.value, tb::JetDate::dateOnly(date),
-                                  tb::JetDate::timeOnly(time))) {
+    // The library makes the visitor's identifier inside the insert's own transaction, so two desks on
+    // one register never take the same one.
+    QString visitorId;
+    if (!objVisit->CheckInNewVisitor(strText, miles.value, tb::JetDate::dateOnly(date),
+                                     tb::JetDate::timeOnly(time), &visitorId)) {
         busy.release();
         // The entries stay as they are, so the clerk can try again.
         tb::PromptOk(QStringLiteral("Visitor was NOT Checked In! "), tb::PromptIcon::Critical,
@@ -330,9 +309,7 @@ void frmCheckInVisitor::cmdSave_Click() {
     }
 
     busy.release();
-    const QString visitorId = strText[Visit::VisitorID];
-    const QString question = strText[Visit::FullName].trimmed() +
-                             QStringLiteral(" is now Checked In! \r\n\r\n") +
+    const QString question = strText[15].trimmed() + QStringLiteral(" is now Checked In! \r\n\r\n") +
                              QStringLiteral("Do you want to check in another Visitor? ");
     const tb::PromptAnswer another =
         tb::Prompt(question, tb::PromptButtons::YesNo, tb::PromptIcon::Question,

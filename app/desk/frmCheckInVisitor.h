@@ -12,8 +12,9 @@ class QPushButton;
 class QTimeEdit;
 
 // The check-in window: the clerk enters a new visitor, and Save validates the entries, builds the
-// visit's 17 texts, its miles, date and time in, and hands them to objVisit.CheckInVisitor. After a
-// successful save the form asks whether another visitor follows and offers the visitor's profile.
+// visit's texts, its miles, date and time in, and hands them to objVisit.CheckInNewVisitor, which makes
+// the identifier. After a successful save the form asks whether another visitor follows and offers the
+// visitor's profile.
 class frmCheckInVisitor : public QWidget {
     Q_OBJECT
 
@@ -36,7 +37,6 @@ private:
     void Form_Load();
     void buildControls();
     bool ValidateCheckIn();
-    QString NextVisitorID();
     // Resets the entries for the next visitor; the save reuses it after a Yes.
     void ClearForm();
     void ShowInvalid(const QString& message, QWidget* focus);

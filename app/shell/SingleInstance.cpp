@@ -1,6 +1,7 @@
 #include "shell/SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 #include <QStandardPaths>
 
@@ -9,9 +10,18 @@ std::unique_ptr<QLockFile> g_lock;
 }
 
 QString SingleInstance::lockFileName() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::tempPath();
+    // The user's runtime folder when the session has one. Never the temporary folder: a session may set
+    // its own, and a second copy started with another one would not see the first copy's lock.
+    QString folder;
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        // A fixed folder of the user's own, the same in every session.
+        folder = QDir::home().filePath(QStringLiteral(".cache/tallowbrook"));
+        if (!QDir(folder).exists() && QDir().mkpath(folder))
+            QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     return QDir(folder).filePath(QStringLiteral("tallowbrook.lock"));
 }
 

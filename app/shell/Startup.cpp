@@ -4,6 +4,7 @@
 #include "common/FormServices.h"
 #include "common/ProgramGlobals.h"
 #include "shell/ProgramHelp.h"
+#include "shell/RegisterCheck.h"
 #include "shell/SingleInstance.h"
 #include "shell/StartupSteps.h"
 #include "shell/SubsystemLinks.h"
@@ -21,6 +22,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -51,7 +53,22 @@ bool StartUp(std::unique_ptr<frmMain>& mainWindow) {
 
     ProgramHelp::InstallHelpKey();
 
+    // A broken installation is said in one message and the start ends there (see RegisterCheck).
+    const auto stopFor = [](Visit::RegisterState state, bool unknownIsBroken) {
+        SetStartupHourglass(false);
+        if (RegisterCheck::Report(state, unknownIsBroken))
+            return false;
+        CloseApplication();
+        return true;
+    };
+    Visit::RegisterState registerState = Visit::RegisterState::Unknown;
+
     const std::vector<StartupStep> steps = {
+        {QStringLiteral("installation setting"),
+         [&stopFor] {
+             // Before the data object, which cannot reach the database without the setting.
+             return stopFor(Visit::CheckSetting(), false) ? StepResult::Stop : StepResult::Next;
+         }},
         {QStringLiteral("data object"),
          [] {
              NewVisitObject();
@@ -69,6 +86,19 @@ bool StartUp(std::unique_ptr<frmMain>& mainWindow) {
              CloseApplication();
              return StepResult::Stop;
          }},
+        {QStringLiteral("splash"),
+         [&registerState] {
+             // The key is derived and every page of the register checked while the splash runs, not
+             // before it: the splash's seconds pass anyway.
+             frmSplash splash;
+             splash.Load([&registerState] { registerState = Visit::CheckRegister(); });
+             splash.close();
+             return StepResult::Next;
+         }},
+        {QStringLiteral("register"),
+         [&stopFor, &registerState] {
+             return stopFor(registerState, false) ? StepResult::Stop : StepResult::Next;
+         }},
         {QStringLiteral("company profile"),
          [] {
              LoadCompanyProfile();
@@ -78,12 +108,6 @@ bool StartUp(std::unique_ptr<frmMain>& mainWindow) {
          [&mainWindow] {
              SetStartupHourglass(true);
              mainWindow = std::make_unique<frmMain>();
-             return StepResult::Next;
-         }},
-        {QStringLiteral("splash"),
-         [] {
-             frmSplash splash;
-             splash.Load();
              return StepResult::Next;
          }},
         {QStringLiteral("show"),
@@ -151,9 +175,17 @@ bool DatabaseExists() {
 void LoadCompanyProfile() {
     rsData = std::make_unique<tb::Recordset>();
     rsData = objVisit ? objVisit->LoadConfig() : nullptr;
+    if (!rsData && QFileInfo::exists(tb::ProgramFolder::resolve(QStringLiteral("mdb\\visits.mdb")))) {
+        // A register that is there but cannot be read is never offered the first-run form: that would
+        // look like lost data. The start says why and ends.
+        SetStartupHourglass(false);
+        RegisterCheck::Report(Visit::CheckRegister(), true);
+        CloseApplication();
+        return;
+    }
     const bool none = !rsData || !rsData->isOpen() || (rsData->Eof() && rsData->Bof());
     if (none) {
-        // No profile, or none we could read (a wrong password reads as none): it must be entered first.
+        // No profile yet: it must be entered first.
         SetStartupHourglass(false);
         frmAddConfig form;
         form.exec();

@@ -6,6 +6,7 @@
 #include "core/ProgramFolder.h"
 #include "widgets/BusyCursor.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -15,6 +16,10 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 frmSplash::frmSplash(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -69,7 +74,7 @@ frmSplash::frmSplash(QWidget* parent)
     setFixedSize(460, 240);
 }
 
-void frmSplash::Load() {
+void frmSplash::Load(const std::function<void()>& work) {
     tb::BusyCursor busy;
     setWindowTitle(QStringLiteral("Initializing the database, please wait..."));
     m_lblVersion->setText(AppInfo::Version());
@@ -81,7 +86,20 @@ void frmSplash::Load() {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();
+    std::atomic<bool> done{!work};
+    std::thread worker;
+    if (work)
+        worker = std::thread([&work, &done] {
+            work();
+            done = true;
+        });
     RunProgress();
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (worker.joinable())
+        worker.join();
     busy.release();
 }
 

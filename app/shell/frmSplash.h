@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -13,8 +15,10 @@ class frmSplash : public QWidget {
 public:
     explicit frmSplash(QWidget* parent = nullptr);
 
-    // Shows the window and runs the progress bar to its end; returns when it is full.
-    void Load();
+    // Shows the window and runs the progress bar to its end; returns when it is full. `work`, when given,
+    // runs on a thread of its own meanwhile (it must not touch a window); the splash stays until it is
+    // done as well.
+    void Load(const std::function<void()>& work = {});
 
 private:
     void RunProgress();

@@ -5,6 +5,7 @@
 // numbers are the ones a desk has always seen for them. The engine's own failures carry its codes.
 namespace tb::ErrorNumber {
 
+inline constexpr int kInvalidArgument = 5;      // a visitor identifier that is not "V-" and a number
 inline constexpr int kOverflow = 6;             // a number outside its range (the miles)
 inline constexpr int kOutOfMemory = 7;          // an allocation failed
 inline constexpr int kSubscriptOutOfRange = 9;  // a text array shorter than the operation needs

@@ -14,6 +14,18 @@ QString InstallSettings::databasePassword(const QString& programFolder) {
     return settings.value(QStringLiteral("Database/Password")).toString();
 }
 
+InstallSettings::State InstallSettings::state(const QString& programFolder) {
+    const QString path = QDir(programFolder).filePath(fileName());
+    QFile file(path);
+    if (!file.exists())
+        return State::Missing;
+    // A setting another user owns (or anything that is not a readable file) cannot be opened here.
+    if (!file.open(QIODevice::ReadOnly))
+        return State::Unreadable;
+    file.close();
+    return databasePassword(programFolder).isEmpty() ? State::NoPassword : State::Good;
+}
+
 bool InstallSettings::writeNew(const QString& programFolder, const QString& password, QString* error) {
     const QString path = QDir(programFolder).filePath(fileName());
     QFile file(path);

@@ -14,7 +14,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tb {
 
@@ -22,7 +26,17 @@ namespace {
 
 // A lock held by another connection makes an operation fail after this long instead of hanging.
 std::atomic<int> g_busyTimeoutMs{2000};
+// A helper of a read in parts gives up sooner: while a writer waits for the first part's read lock, the
+// helper cannot take its own, and the part is read on the first connection instead.
+constexpr int kHelperBusyTimeoutMs = 250;
+// The settings of the file beside the key, as the engine's own shell must be given them too.
 constexpr int kPageSize = 4096;
+constexpr const char* kCipherSettings = "PRAGMA cipher_page_size = 4096;";
+// A commit returns only when the journal's removal has reached the disk as well: with the engine's FULL,
+// a power cut just after an acknowledged commit can still bring the journal back and roll the commit back.
+constexpr const char* kDurability = "PRAGMA synchronous = EXTRA;";
+// The name of the new file while an older file is rewritten in the engine's own key form.
+constexpr const char* kMigratingSuffix = ".migrating";
 // Marks the values of Now(), so that a plain "SELECT Now()" reads back as a date/time value.
 constexpr unsigned int kDateSubtype = 'D';
 
@@ -109,14 +123,97 @@ QString engineMessage(sqlite3* db, int code) {
     return QString::fromUtf8(sqlite3_errstr(code));
 }
 
+// The file's size and salt (its first bytes), read through the engine's own descriptor. Opening and
+// closing a second descriptor of the file would drop every POSIX lock the process holds on it, the read
+// lock of a read in parts included.
+bool readHeader(sqlite3* db, QByteArray* salt, qint64* size) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    sqlite3_int64 bytes = 0;
+    if (file->pMethods->xFileSize(file, &bytes) != SQLITE_OK)
+        return false;
+    *size = bytes;
+    salt->clear();
+    if (bytes < KeyDerivation::kSaltBytes)
+        return true;
+    QByteArray head(KeyDerivation::kSaltBytes, '\0');
+    if (file->pMethods->xRead(file, head.data(), KeyDerivation::kSaltBytes, 0) != SQLITE_OK)
+        return false;
+    *salt = head;
+    return true;
+}
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const QString& file) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+        return {};
+    return {info.st_dev, info.st_ino};
+}
+
+// Makes a rename in `folder` survive a power cut.
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::function<void(const char*)>& migrationHook() {
+    static std::function<void(const char*)> hook;
+    return hook;
+}
+
+void migrationStage(const char* stage) {
+    if (migrationHook())
+        migrationHook()(stage);
+}
+
+// Runs one statement with bound texts on a raw handle; SQLITE_OK or the engine's code.
+int runBound(sqlite3* db, const char* sql, const QList<QByteArray>& values) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    Statement statement(raw);
+    if (rc != SQLITE_OK)
+        return rc;
+    for (int i = 0; i < values.size(); ++i)
+        sqlite3_bind_text(raw, i + 1, values.at(i).constData(), static_cast<int>(values.at(i).size()),
+                          SQLITE_TRANSIENT);
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+qint64 singleNumber(sqlite3* db, const char* sql, bool* ok) {
+    sqlite3_stmt* raw = nullptr;
+    *ok = false;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
+        return 0;
+    Statement statement(raw);
+    if (sqlite3_step(raw) != SQLITE_ROW)
+        return 0;
+    *ok = true;
+    return sqlite3_column_int64(raw, 0);
+}
+
 } // namespace
 
 struct Connection::Impl {
     QString dataSource;
     QString password;
     bool hasPassword = false;
+    int busyTimeoutMs = g_busyTimeoutMs.load();
     sqlite3* db = nullptr;
     DbError error;
+    FileIdentity opened; // the file as it was when db was opened
 
     void fail(int number, const QString& description) {
         error.number = number;
@@ -281,6 +378,206 @@ struct Connection::Impl {
         return set;
     }
 
+    // Opens the file and applies the key of `scheme`, proven by a read. SQLITE_OK with the handle in db;
+    // SQLITE_NOTADB when the key does not open the file; any other code for other failures. The error is
+    // set and the handle closed on failure.
+    int openKeyed(const QString& file, KeyDerivation::Scheme scheme) {
+        opened = identityOf(file);
+        const QByteArray path = QFile::encodeName(file);
+        // A connection belongs to one thread: without the engine's per-call mutex a million-row read saves
+        // tens of millions of lock round trips.
+        int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            failFromEngine(rc, QStringLiteral("The database file %1 cannot be opened").arg(file));
+            closeHandle();
+            return rc;
+        }
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, busyTimeoutMs);
+        QByteArray salt;
+        qint64 size = 0;
+        if (!readHeader(db, &salt, &size)) {
+            fail(SQLITE_IOERR_READ, QStringLiteral("The database file %1 cannot be read.").arg(file));
+            closeHandle();
+            return SQLITE_IOERR_READ;
+        }
+        // An empty or cut-off file would otherwise be taken for a new, empty database.
+        if (salt.size() != KeyDerivation::kSaltBytes || size < kPageSize) {
+            fail(SQLITE_NOTADB, QStringLiteral("The file %1 is not a complete database file.").arg(file));
+            closeHandle();
+            return SQLITE_CORRUPT;
+        }
+        const QByteArray key = KeyDerivation::cachedKey(password, salt, scheme);
+        if (key.isEmpty()) {
+            fail(SQLITE_ERROR, QStringLiteral("The key of the database file %1 cannot be made.").arg(file));
+            closeHandle();
+            return SQLITE_ERROR;
+        }
+        QByteArray keyText = KeyDerivation::rawKeySpec(key, salt);
+        rc = sqlite3_key(db, keyText.constData(), static_cast<int>(keyText.size()));
+        keyText.fill('\0');
+        if (rc != SQLITE_OK || sqlite3_exec(db, kCipherSettings, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            failFromEngine(SQLITE_ERROR,
+                           QStringLiteral("The key of the database file %1 cannot be applied").arg(file));
+            closeHandle();
+            return SQLITE_ERROR;
+        }
+        // The key is only proven by reading: a wrong password shows as a file that is not a database.
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            const int code = sqlite3_extended_errcode(db);
+            if ((code & 0xff) == SQLITE_NOTADB)
+                fail(code, QStringLiteral("The database file %1 cannot be opened: the database password is "
+                                          "wrong or the file is not a database of this program.")
+                               .arg(file));
+            else
+                failFromEngine(rc, QStringLiteral("The database file %1 cannot be opened").arg(file));
+            closeHandle();
+            return (code & 0xff) == SQLITE_NOTADB ? SQLITE_NOTADB : (code ? code : rc);
+        }
+        return SQLITE_OK;
+    }
+
+    // Rewrites a file of the older key form (open in db with that key) in the engine's own form, in
+    // place: the new file is written beside it, proven, and then put in its place with one rename, so a
+    // kill at any moment leaves either the old file or the new one under the name. While it runs, this
+    // process holds the old file's write lock, so no other program can commit to it meanwhile. False, with
+    // the error set, when the file could not be rewritten; the old file is then untouched.
+    bool migrate(const QString& file) {
+        const QString temp = file + QString::fromLatin1(kMigratingSuffix);
+        auto failWith = [&](const QString& what) {
+            fail(SQLITE_CANTOPEN,
+                 QStringLiteral("The database file %1 cannot be brought to the current form: %2")
+                     .arg(file, what));
+            return false;
+        };
+        // The write lock: other programs may still read, none may write until the new file is in place.
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return failWith(engineMessage(db, SQLITE_BUSY));
+        // Another program may have put the new file in place while this one waited for the lock.
+        if (!(identityOf(file) == opened)) {
+            sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+            return true;
+        }
+        migrationStage("locked");
+        // What a killed earlier attempt left behind is never the register: the old file still is.
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
+        // The new file has the old one's mode from its first byte (owner-only for the register).
+        struct stat info {};
+        const mode_t mode =
+            ::stat(QFile::encodeName(file).constData(), &info) == 0 ? (info.st_mode & 0777) : 0600;
+        const int fd =
+            ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 || ::fchmod(fd, mode) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+            return failWith(QString::fromLocal8Bit(strerror(errno)));
+        }
+        ::close(fd);
+
+        const QByteArray salt = KeyDerivation::randomSalt();
+        const QByteArray key = salt.isEmpty() ? QByteArray() : KeyDerivation::derive(password, salt);
+        if (key.isEmpty()) {
+            sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+            return failWith(QStringLiteral("no key could be made"));
+        }
+        QByteArray keyText = KeyDerivation::rawKeySpec(key, salt);
+        bool ok = false;
+        bool counted = true;
+        const qint64 visits = singleNumber(db, "SELECT count(*) FROM tblVisitor;", &ok);
+        counted = counted && ok;
+        const qint64 profiles = singleNumber(db, "SELECT count(*) FROM tblConfig;", &ok);
+        counted = counted && ok;
+        const qint64 version = singleNumber(db, "PRAGMA main.user_version;", &ok);
+        counted = counted && ok;
+
+        // The export runs on a second connection: this one keeps the write lock meanwhile, which an
+        // attached file's own commit would release.
+        sqlite3* exporter = nullptr;
+        int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &exporter,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        QByteArray oldSalt;
+        qint64 size = 0;
+        if (rc == SQLITE_OK && readHeader(exporter, &oldSalt, &size)) {
+            QByteArray oldKey = KeyDerivation::rawKeySpec(
+                KeyDerivation::cachedKey(password, oldSalt, KeyDerivation::Scheme::Legacy), oldSalt);
+            sqlite3_busy_timeout(exporter, g_busyTimeoutMs.load());
+            rc = sqlite3_key(exporter, oldKey.constData(), static_cast<int>(oldKey.size()));
+            oldKey.fill('\0');
+            if (rc == SQLITE_OK)
+                rc = sqlite3_exec(exporter, kCipherSettings, nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK)
+                rc = runBound(exporter, "ATTACH DATABASE ?1 AS migrated KEY ?2;",
+                              {QFile::encodeName(temp), keyText});
+            migrationStage("attached");
+            if (rc == SQLITE_OK)
+                rc = sqlite3_exec(exporter, "PRAGMA migrated.cipher_page_size = 4096;", nullptr, nullptr,
+                                  nullptr);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_exec(exporter, "BEGIN; SELECT sqlcipher_export('migrated');", nullptr, nullptr,
+                                  nullptr);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_exec(
+                    exporter,
+                    QByteArray("PRAGMA migrated.user_version = " + QByteArray::number(version) + "; COMMIT;")
+                        .constData(),
+                    nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK && !sqlite3_get_autocommit(exporter))
+                sqlite3_exec(exporter, "ROLLBACK;", nullptr, nullptr, nullptr);
+            sqlite3_exec(exporter, "DETACH DATABASE migrated;", nullptr, nullptr, nullptr);
+        } else if (rc == SQLITE_OK) {
+            rc = SQLITE_IOERR_READ;
+        }
+        const QString exportMessage = engineMessage(exporter, rc);
+        sqlite3_close_v2(exporter);
+        migrationStage("exported");
+
+        // The new file must open with the new key and hold what the old one holds.
+        bool proven = false;
+        if (rc == SQLITE_OK && counted) {
+            sqlite3* check = nullptr;
+            if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &check, SQLITE_OPEN_READWRITE,
+                                nullptr) == SQLITE_OK &&
+                sqlite3_key(check, keyText.constData(), static_cast<int>(keyText.size())) == SQLITE_OK &&
+                sqlite3_exec(check, kCipherSettings, nullptr, nullptr, nullptr) == SQLITE_OK) {
+                sqlite3_stmt* raw = nullptr;
+                bool intact = false;
+                if (sqlite3_prepare_v2(check, "PRAGMA integrity_check;", -1, &raw, nullptr) == SQLITE_OK) {
+                    Statement statement(raw);
+                    intact = sqlite3_step(raw) == SQLITE_ROW &&
+                             qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)), "ok") == 0;
+                }
+                bool a = false, b = false, c = false;
+                proven = intact && singleNumber(check, "SELECT count(*) FROM tblVisitor;", &a) == visits &&
+                         a && singleNumber(check, "SELECT count(*) FROM tblConfig;", &b) == profiles && b &&
+                         singleNumber(check, "PRAGMA user_version;", &c) == version && c;
+            }
+            sqlite3_close_v2(check);
+        }
+        keyText.fill('\0');
+        migrationStage("proven");
+        if (!proven) {
+            QFile::remove(temp);
+            QFile::remove(temp + QStringLiteral("-journal"));
+            sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+            return failWith(rc == SQLITE_OK ? QStringLiteral("the new file does not hold the same data")
+                                            : exportMessage);
+        }
+        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData()) != 0) {
+            const QString reason = QString::fromLocal8Bit(strerror(errno));
+            QFile::remove(temp);
+            sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+            return failWith(reason);
+        }
+        migrationStage("renamed");
+        syncFolder(QFileInfo(file).absolutePath());
+        KeyDerivation::remember(password, salt, key);
+        sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        return true;
+    }
+
     bool exec(const char* sql) {
         if (!requireOpen())
             return false;
@@ -323,67 +620,75 @@ bool Connection::Open() {
         d->fail(SQLITE_CANTOPEN, QStringLiteral("The database file %1 cannot be found.").arg(file));
         return false;
     }
-    QFile header(file);
-    if (!header.open(QIODevice::ReadOnly)) {
-        d->fail(SQLITE_CANTOPEN,
-                QStringLiteral("The database file %1 cannot be read: %2").arg(file, header.errorString()));
-        return false;
-    }
-    const QByteArray salt = header.read(KeyDerivation::kSaltBytes);
-    const qint64 size = header.size();
-    header.close();
-    // An empty or cut-off file would otherwise be taken for a new, empty database.
-    if (salt.size() != KeyDerivation::kSaltBytes || size < kPageSize) {
-        d->fail(SQLITE_NOTADB, QStringLiteral("The file %1 is not a complete database file.").arg(file));
-        return false;
-    }
-
-    const QByteArray key = KeyDerivation::cachedKey(d->password, salt);
-    if (key.isEmpty()) {
-        d->fail(SQLITE_ERROR, QStringLiteral("The key of the database file %1 cannot be made.").arg(file));
-        return false;
-    }
-
-    const QByteArray path = QFile::encodeName(file);
-    sqlite3* db = nullptr;
-    // A connection belongs to one thread: without the engine's per-call mutex a million-row read saves
-    // tens of millions of lock round trips.
-    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    d->db = db;
-    if (rc != SQLITE_OK) {
-        d->failFromEngine(rc, QStringLiteral("The database file %1 cannot be opened").arg(file));
+    int rc = d->openKeyed(file, KeyDerivation::Scheme::Engine);
+    if (rc == SQLITE_NOTADB) {
+        // Perhaps a file of the older key form: opened with that key, it is rewritten once in the engine's
+        // own form and then opened as any other.
+        const DbError wrongKey = d->error;
+        if (d->openKeyed(file, KeyDerivation::Scheme::Legacy) != SQLITE_OK) {
+            d->error = wrongKey;
+            return false;
+        }
+        const bool migrated = d->migrate(file);
         d->closeHandle();
-        return false;
+        if (!migrated)
+            return false;
+        rc = d->openKeyed(file, KeyDerivation::Scheme::Engine);
     }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, g_busyTimeoutMs.load());
-    QByteArray keyText = KeyDerivation::rawKeySpec(key, salt);
-    rc = sqlite3_key(db, keyText.constData(), static_cast<int>(keyText.size()));
-    keyText.fill('\0');
-    if (rc != SQLITE_OK ||
-        sqlite3_exec(db, "PRAGMA cipher_page_size = 4096;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        d->failFromEngine(SQLITE_ERROR,
-                          QStringLiteral("The key of the database file %1 cannot be applied").arg(file));
-        d->closeHandle();
+    if (rc != SQLITE_OK)
         return false;
-    }
-    // The key is only proven by reading: a wrong password shows as a file that is not a database.
-    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        const int code = sqlite3_extended_errcode(db);
-        if ((code & 0xff) == SQLITE_NOTADB)
-            d->fail(code,
-                    QStringLiteral("The database file %1 cannot be opened: the database password is wrong "
-                                   "or the file is not a database of this program.")
-                        .arg(file));
-        else
-            d->failFromEngine(rc, QStringLiteral("The database file %1 cannot be opened").arg(file));
-        d->closeHandle();
-        return false;
-    }
+    sqlite3* db = d->db;
+    sqlite3_exec(db, kDurability, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "Now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr, nullptr);
     d->error = DbError();
     return true;
+}
+
+Connection::FileState Connection::CheckFile() {
+    const auto stateOf = [this](bool missing) {
+        const int primary = d->error.number & 0xff;
+        if (missing)
+            return FileState::Missing;
+        switch (primary) {
+        case SQLITE_NOTADB:
+            return FileState::NotOpenable;
+        case SQLITE_CORRUPT:
+            return FileState::Damaged;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return FileState::Busy;
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_READONLY:
+        case SQLITE_AUTH:
+            return FileState::NoAccess;
+        default:
+            return FileState::Failed;
+        }
+    };
+    if (!d->db && !Open())
+        return stateOf(!QFileInfo::exists(d->dataSource));
+    // The engine's quick check reads and decrypts every page: a damaged page shows here, at start-up,
+    // instead of at the first check-in that needs it.
+    FileState state = FileState::Sound;
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(d->db, "PRAGMA quick_check(1);", -1, &raw, nullptr);
+    Statement statement(raw);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) {
+        if (qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)), "ok") != 0) {
+            d->fail(SQLITE_CORRUPT,
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0))));
+            state = FileState::Damaged;
+        }
+    } else {
+        d->failFromEngine(rc);
+        state = (d->error.number & 0xff) == SQLITE_NOTADB ? FileState::Damaged : stateOf(false);
+    }
+    statement.reset();
+    d->closeHandle();
+    return state;
 }
 
 bool Connection::Close() {
@@ -403,6 +708,14 @@ bool Connection::BeginTrans() {
         return false;
     }
     return d->exec("BEGIN");
+}
+
+bool Connection::BeginWriteTrans() {
+    if (inTransaction()) {
+        d->fail(SQLITE_ERROR, QStringLiteral("A transaction is already open on this connection."));
+        return false;
+    }
+    return d->exec("BEGIN IMMEDIATE");
 }
 
 bool Connection::CommitTrans() {
@@ -462,6 +775,7 @@ std::unique_ptr<Recordset> Connection::ExecuteParts(const QString& sql, const QL
             other.d->dataSource = file;
             other.d->password = password;
             other.d->hasPassword = true;
+            other.d->busyTimeoutMs = kHelperBusyTimeoutMs;
             if (!other.Open() || !other.BeginTrans())
                 return;
             std::unique_ptr<Recordset> rs = other.Execute(sql, params);
@@ -541,6 +855,15 @@ const DbError& Connection::lastError() const {
     return d->error;
 }
 
+bool Connection::lastErrorIsBusy() const {
+    const int primary = d->error.number & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+void Connection::setMigrationHook(std::function<void(const char*)> hook) {
+    migrationHook() = std::move(hook);
+}
+
 void Connection::clearErrors() {
     d->error = DbError();
 }
@@ -592,27 +915,37 @@ bool Connection::createDatabase(const QString& file, const QString& password, Db
                     QStringLiteral("The key of the database file %1 cannot be made.").arg(file));
 
     const QByteArray path = QFile::encodeName(file);
+    // The file is made here, owner-only whatever the umask, and only if it is not there yet; the engine
+    // then opens the empty file (and makes its journal with the same mode).
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int reason = errno;
+        return fail(
+            SQLITE_CANTOPEN,
+            reason == EEXIST
+                ? QStringLiteral("The database file %1 exists already and is kept as it is.").arg(file)
+                : QStringLiteral("The database file %1 cannot be created: %2")
+                      .arg(file, QString::fromLocal8Bit(strerror(reason))));
+    }
+    const bool owned = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    if (!owned) {
+        QFile::remove(file);
+        return fail(SQLITE_CANTOPEN,
+                    QStringLiteral("The database file %1 cannot be made owner-only.").arg(file));
+    }
     sqlite3* db = nullptr;
-    // SQLITE_OPEN_EXCLUSIVE is not honoured by the engine, so a file appearing between the test above and
-    // this open is caught by the size test below instead.
-    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    const bool madeFile = rc == SQLITE_OK && QFileInfo(file).size() == 0;
+    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     auto engineFail = [&](const QString& what) {
         const int code = db ? sqlite3_extended_errcode(db) : rc;
         const QString message = engineMessage(db, code);
         sqlite3_close_v2(db);
         // A half-made file would pass for an existing database the next time: take it back.
-        if (madeFile)
-            QFile::remove(file);
+        QFile::remove(file);
         return fail(code ? code : SQLITE_ERROR, QStringLiteral("%1 %2: %3").arg(what, file, message));
     };
     if (rc != SQLITE_OK)
         return engineFail(QStringLiteral("The database file cannot be created:"));
-    if (!madeFile) {
-        sqlite3_close_v2(db);
-        return fail(SQLITE_CANTOPEN,
-                    QStringLiteral("The database file %1 exists already and is kept as it is.").arg(file));
-    }
     QByteArray keyText = KeyDerivation::rawKeySpec(key, salt);
     rc = sqlite3_key(db, keyText.constData(), static_cast<int>(keyText.size()));
     keyText.fill('\0');

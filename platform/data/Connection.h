@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -25,9 +26,12 @@ struct DbError {
 // "Database Password" (also "Jet OLEDB:Database Password"). The file is never created here: opening a
 // missing file fails.
 //
-// The key is derived from the password and the salt in the file's first 16 bytes (PBKDF2-HMAC-SHA512),
-// once per process for each file salt, and the file is opened with the derived key; so opening costs no
-// key derivation after the first time, and the encryption stays as strong.
+// The file is in the engine's own form: the key is the one the engine derives from the password and the
+// salt in the file's first 16 bytes (see KeyDerivation), derived once per process for each file salt, and
+// the file is opened with the derived key; so opening costs no key derivation after the first time. A file
+// of the older key form is rewritten once in this form when it is first opened (see Open).
+//
+// Every connection commits durably: a commit that returned survives a power cut.
 //
 // Every connection has the SQL function Now(), the current moment from Clock as a date/time value
 // (days since 30 December 1899), so "CheckOutDate < Now() + 1" means what it says.
@@ -48,14 +52,26 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // Opens the file and proves the key by a read. A file of the older key form is rewritten in place in
+    // the engine's own form first, with a new salt: the new file is written beside it, proven to hold the
+    // same data, and renamed over it, so a kill at any moment leaves a register that opens.
     bool Open();
     bool Close(); // false when it was not open
     bool isOpen() const;
 
     bool BeginTrans();
+    // A transaction that holds the right to write from its first statement on: what is read inside it
+    // cannot be changed by another program before it commits (the next number of a check-in, say). It
+    // waits a bounded time for another writer to finish, then fails with a busy error.
+    bool BeginWriteTrans();
     bool CommitTrans();
     bool RollbackTrans();
     bool inTransaction() const;
+
+    // What state the file is in, for the start-up to say what is wrong: it opens the file (rewriting a
+    // file of the older key form once) and has the engine check every page. Leaves the connection closed.
+    enum class FileState { Sound, Missing, NoAccess, NotOpenable, Damaged, Busy, Failed };
+    FileState CheckFile();
 
     // Runs one statement with bound values ("?" placeholders; QVariant null, integers, doubles,
     // QString, and QDateTime as a date/time value). A statement that yields columns gives a detached
@@ -80,6 +96,8 @@ public:
     std::unique_ptr<Recordset> ExecuteShape(const QString& shapeCommand, const QVariantList& params = {});
 
     const DbError& lastError() const;
+    // Whether the last failure was another connection holding the file (worth trying again shortly).
+    bool lastErrorIsBusy() const;
     void clearErrors();
 
     QString dataSource() const; // the file this connection opens
@@ -88,6 +106,10 @@ public:
     static bool createDatabase(const QString& file, const QString& password, DbError* error);
 
     sqlite3* handle() const; // the raw handle, for benchmarks that compare against a bare connection
+
+    // For tests of the rewrite of older files: called with the name of each step as it is reached
+    // ("locked", "attached", "exported", "proven", "renamed"). Empty: none.
+    static void setMigrationHook(std::function<void(const char* stage)> hook);
 
 private:
     struct Impl;

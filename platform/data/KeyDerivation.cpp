@@ -13,7 +13,7 @@ namespace tb::KeyDerivation {
 namespace {
 
 std::mutex g_mutex;
-std::map<QByteArray, QByteArray> g_keys; // salt + SHA-256 of the password -> key
+std::map<QByteArray, QByteArray> g_keys; // scheme + salt + SHA-256 of the password -> key
 std::atomic<int> g_derivations{0};
 
 // A UTF-8 copy of the password that is wiped when it goes out of scope.
@@ -33,32 +33,34 @@ private:
     QByteArray m_bytes;
 };
 
-QByteArray cacheKey(const QString& password, const QByteArray& salt) {
+QByteArray cacheKey(const QString& password, const QByteArray& salt, Scheme scheme) {
     const Secret secret(password);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(secret.data(), static_cast<size_t>(secret.size()), digest, &length, EVP_sha256(),
                    nullptr) != 1)
         return {};
-    return salt + QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length));
+    return (scheme == Scheme::Engine ? QByteArray("E") : QByteArray("L")) + salt +
+           QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length));
 }
 
 } // namespace
 
-QByteArray derive(const QString& password, const QByteArray& salt) {
+QByteArray derive(const QString& password, const QByteArray& salt, Scheme scheme) {
     if (salt.size() != kSaltBytes)
         return {};
     const Secret secret(password);
     QByteArray key(kKeyBytes, Qt::Uninitialized);
-    const int ok = PKCS5_PBKDF2_HMAC(
-        secret.data(), secret.size(), reinterpret_cast<const unsigned char*>(salt.constData()), salt.size(),
-        kIterations, EVP_sha512(), kKeyBytes, reinterpret_cast<unsigned char*>(key.data()));
+    const int ok = PKCS5_PBKDF2_HMAC(secret.data(), secret.size(),
+                                     reinterpret_cast<const unsigned char*>(salt.constData()), salt.size(),
+                                     kIterations, scheme == Scheme::Engine ? EVP_sha1() : EVP_sha512(),
+                                     kKeyBytes, reinterpret_cast<unsigned char*>(key.data()));
     ++g_derivations;
     return ok == 1 ? key : QByteArray();
 }
 
-QByteArray cachedKey(const QString& password, const QByteArray& salt) {
-    const QByteArray id = cacheKey(password, salt);
+QByteArray cachedKey(const QString& password, const QByteArray& salt, Scheme scheme) {
+    const QByteArray id = cacheKey(password, salt, scheme);
     if (id.isEmpty())
         return {};
     {
@@ -67,7 +69,7 @@ QByteArray cachedKey(const QString& password, const QByteArray& salt) {
         if (it != g_keys.end())
             return it->second;
     }
-    const QByteArray key = derive(password, salt);
+    const QByteArray key = derive(password, salt, scheme);
     if (key.isEmpty())
         return {};
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -76,7 +78,7 @@ QByteArray cachedKey(const QString& password, const QByteArray& salt) {
 }
 
 void remember(const QString& password, const QByteArray& salt, const QByteArray& key) {
-    const QByteArray id = cacheKey(password, salt);
+    const QByteArray id = cacheKey(password, salt, Scheme::Engine);
     if (id.isEmpty() || key.size() != kKeyBytes)
         return;
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -23,6 +23,13 @@ constexpr int kMaxDepth = 64;
 // A control word's letters and digits are bounded by the file format; longer runs are cut off.
 constexpr int kMaxWordLength = 32;
 constexpr int kMaxDigits = 10;
+// The reader's work is bounded so that any notice opens at once: a notice needs no larger type than
+// 72 points (a size near the format's cap lays out one glyph per line, for ever), no more text than a
+// few pages and no more paragraphs than those pages hold. Beyond a bound the notice is cut.
+constexpr int kMaxHalfPoints = 144;
+constexpr qsizetype kMaxInputBytes = 1 << 20;
+constexpr qsizetype kMaxCharacters = 20000;
+constexpr int kMaxParagraphs = 1000;
 
 QChar fromCp1252(unsigned char c) {
     return Cp1252::toUnicode(c);
@@ -72,8 +79,8 @@ public:
 
     void run() {
         m_stack.push_back(State{});
-        const qsizetype n = m_in.size();
-        while (m_pos < n) {
+        const qsizetype n = std::min(m_in.size(), kMaxInputBytes);
+        while (m_pos < n && !full()) {
             const char c = m_in[m_pos];
             if (c == '{') {
                 ++m_pos;
@@ -95,6 +102,10 @@ public:
 
 private:
     State& st() { return m_stack.back(); }
+
+    bool full() const {
+        return m_characters + m_text.size() >= kMaxCharacters || m_paragraphs >= kMaxParagraphs;
+    }
 
     void openGroup() {
         m_skipLeft = 0;
@@ -269,8 +280,10 @@ private:
         if (w == "par" || w == "sect") {
             flush();
             ++m_pendingBlocks;
+            ++m_paragraphs;
         } else if (w == "line") {
             literal(QChar(QChar::LineSeparator));
+            ++m_paragraphs; // a line of its own costs the layout as much as a paragraph
         } else if (w == "tab") {
             literal(QChar('\t'));
         } else if (w == "pard") {
@@ -295,7 +308,7 @@ private:
             s.underline = false;
         } else if (w == "fs") {
             flush();
-            s.halfPoints = hasParam ? std::clamp(param, 0, 3276) : 0;
+            s.halfPoints = hasParam ? std::clamp(param, 0, kMaxHalfPoints) : 0;
         } else if (w == "cf") {
             flush();
             s.color = hasParam ? std::max(param, 0) : 0;
@@ -354,6 +367,9 @@ private:
     void flush() {
         if (m_text.isEmpty())
             return;
+        if (m_characters + m_text.size() > kMaxCharacters)
+            m_text.truncate(std::max<qsizetype>(0, kMaxCharacters - m_characters));
+        m_characters += m_text.size();
         const State& s = st();
         while (m_pendingBlocks > 0) {
             m_cursor.insertBlock();
@@ -383,6 +399,8 @@ private:
     bool m_groupStart = false;
     int m_skipLeft = 0;
     int m_pendingBlocks = 0;
+    int m_paragraphs = 0;
+    qsizetype m_characters = 0; // already in the document
     QString m_text;
     std::vector<std::optional<QColor>> m_colors;
     int m_red = -1;

@@ -2,6 +2,7 @@
 
 #include "widgets/Cp1252.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -23,8 +24,15 @@ constexpr quint32 kPlaceableKey = 0x9AC6CDD7u;
 constexpr qsizetype kPlaceableSize = 22;
 // Object tables larger than this are not pictures we draw; it keeps a bad header from costing memory.
 constexpr int kMaxObjects = 4096;
-// toImage() refuses pictures larger than this in either direction.
-constexpr int kMaxImageSide = 16384;
+// toImage() draws a picture larger than this (in either direction, or in pixels in all) scaled down to
+// fit: a header may claim any size, and the image would cost its full size in memory.
+constexpr int kMaxImageSide = 4096;
+constexpr qint64 kMaxImagePixels = qint64(3840) * 2400;
+// The drawing work is bounded too: what a record can cost (type size, pen width in pixels) and how
+// long the whole picture may take; what is left when the time is up is not drawn.
+constexpr int kMaxFontPixels = 256;
+constexpr double kMaxPenPixels = 64.0;
+constexpr qint64 kMaxDrawMs = 1000;
 
 // A bounds-checked little-endian view of bytes: reads past the end give zero.
 class Bytes {
@@ -108,7 +116,11 @@ public:
 
     void play(const Bytes& rec) {
         qsizetype pos = 0;
+        QElapsedTimer clock;
+        clock.start();
         while (pos + 6 <= rec.size()) {
+            if (clock.elapsed() > kMaxDrawMs)
+                return;
             const quint32 words = rec.u32(pos);
             const quint16 function = rec.u16(pos + 4);
             if (words < 3 || static_cast<quint64>(words) * 2 > static_cast<quint64>(rec.size() - pos))
@@ -151,8 +163,14 @@ private:
 
     void applyState() {
         m_p->setTransform(m_base);
-        m_p->setTransform(mapping(), true);
-        m_p->setPen(m_pen);
+        const QTransform t = mapping();
+        m_p->setTransform(t, true);
+        QPen pen = m_pen;
+        const double scale = std::max(std::abs(t.m11()), std::abs(t.m22())) *
+                             std::max(std::abs(m_base.m11()), std::abs(m_base.m22()));
+        if (!pen.isCosmetic() && scale > 0 && pen.widthF() * scale > kMaxPenPixels)
+            pen.setWidthF(kMaxPenPixels / scale);
+        m_p->setPen(pen);
         m_p->setBrush(m_brush);
     }
 
@@ -195,7 +213,7 @@ private:
             px *= 0.8;
         if (m_font.height == 0)
             px = 12.0 * sy * 96.0 / 72.0;
-        font.setPixelSize(std::clamp(static_cast<int>(std::lround(px)), 1, 2000));
+        font.setPixelSize(std::clamp(static_cast<int>(std::lround(std::min(px, 1e6))), 1, kMaxFontPixels));
         font.setWeight(static_cast<QFont::Weight>(std::clamp(m_font.weight, 100, 900)));
         font.setItalic(m_font.italic);
         font.setUnderline(m_font.underline);
@@ -489,13 +507,19 @@ void WmfPicture::paint(QPainter* p, const QPointF& topLeft) const {
 }
 
 QImage WmfPicture::toImage() const {
-    if (!m_valid || m_size.width() > kMaxImageSide || m_size.height() > kMaxImageSide)
+    if (!m_valid)
         return {};
-    QImage image(m_size, QImage::Format_ARGB32_Premultiplied);
+    const double w = m_size.width();
+    const double h = m_size.height();
+    const double f = std::min({1.0, kMaxImageSide / w, kMaxImageSide / h,
+                               std::sqrt(static_cast<double>(kMaxImagePixels) / (w * h))});
+    const QSize size(std::max(1, static_cast<int>(w * f)), std::max(1, static_cast<int>(h * f)));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     image.fill(Qt::white);
     QPainter p(&image);
+    p.scale(size.width() / w, size.height() / h);
     paint(&p, QPointF(0, 0));
     p.end();
     return image;

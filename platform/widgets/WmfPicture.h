@@ -12,6 +12,8 @@ namespace tb {
 
 // A placeable Windows metafile (the main window's background picture), read once into a list of drawing
 // steps and painted with QPainter. Records we don't draw are skipped; every read stays inside the data.
+// The drawing work is bounded (type size, pen width in pixels, one second for the whole picture), so no
+// picture can hold up the program.
 class WmfPicture {
 public:
     bool load(const QString& file);
@@ -20,7 +22,8 @@ public:
     // In pixels at 96 dpi, from the bounding box and units per inch of the placeable header.
     QSize size() const;
     void paint(QPainter* p, const QPointF& topLeft) const;
-    // The picture at size() on a white ground.
+    // The picture at size() on a white ground; a picture larger than a screen (4096 pixels a side, or
+    // 3840 x 2400 pixels in all) scaled down to fit.
     QImage toImage() const;
 
 private:

@@ -20,7 +20,7 @@ const QByteArray kStampNew9 = "17 Dec 2026 10:30:00  Error: 9\r\n";
 const QByteArray kStampAppended9 = "17 Dec 2026 10:31:00 Error: 9\r\n";
 const QByteArray kSubscript = "Subscript out of range\r\n";
 const QByteArray kNoPassword =
-    "Not a valid password: the installation setting holds no database password\r\n";
+    "Not a valid password: the installation setting is missing\r\n"; // the tests remove it
 
 QByteArray readLog(const QString& folder) {
     QFile file(QDir(folder).filePath(QStringLiteral("error.log")));

@@ -230,9 +230,9 @@ TEST_P(BrokenDatabaseTest, ReadsGiveNothingSilentlyAndWritesReportAndChangeNothi
         };
         for (const Write& w : writes) {
             prompt.clear();
-            prompt.answer(tb::PromptAnswer::Yes); // were the purge to ask, it would be confirmed
+            prompt.answer(tb::PromptAnswer::Yes); // the purge asks first, and is confirmed
             EXPECT_FALSE(w.run()) << w.function;
-            ASSERT_EQ(prompt.count(), 1) << w.function;
+            ASSERT_EQ(prompt.count(), qstrcmp(w.function, "PurgeVisitors") == 0 ? 2 : 1) << w.function;
             const tb::PromptRequest& shown = prompt.last();
             const QStringList lines = shown.text.split(QStringLiteral("\r\n"));
             ASSERT_EQ(lines.size(), 5) << shown.text.toStdString();
@@ -303,7 +303,7 @@ TEST_F(LibraryTest, LockedDatabaseMakesWritesReportAndLosesNothing) {
     prompt.answer(tb::PromptAnswer::Yes);
     EXPECT_FALSE(visit.PurgeVisitors(QStringLiteral("V-1")));
     EXPECT_FALSE(visit.AddConfig(profileTexts()));
-    ASSERT_EQ(prompt.count(), 3);
+    ASSERT_EQ(prompt.count(), 4); // three error messages and the purge question before its deletion
     EXPECT_TRUE(prompt.last().text.endsWith(QStringLiteral("Function: AddConfig")));
 
     ASSERT_GE(holder.exec(QStringLiteral("ROLLBACK")), 0);

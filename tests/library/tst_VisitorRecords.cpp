@@ -2,6 +2,7 @@
 
 #include "core/JetDate.h"
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -140,8 +141,9 @@ TEST_F(LibraryTest, SqlFragmentInEveryTextChangesNoOtherRow) {
     TestDatabase db(folder.path());
     const QStringList before = db.snapshot();
     QStringList texts;
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < 16; ++i)
         texts << QStringLiteral("x'); DELETE FROM tblVisitor; --");
+    texts << QStringLiteral("V-2");
     ASSERT_TRUE(visit.CheckInVisitor(texts, 0, dateOnly(QDate(2026, 12, 17)), timeOnly(QTime(9, 0))));
     const QStringList after = db.snapshot();
     ASSERT_EQ(after.size(), before.size() + 1);
@@ -195,7 +197,9 @@ TEST_F(LibraryTest, CheckOutAgainTakesTheNewDateAndTime) {
 
 // ---- Purge one visit --------------------------------------------------------------------------------
 
-TEST_F(LibraryTest, PurgeAsksWithTheTransactionOpenAndNoKeepsTheRow) {
+// The question comes before the deletion: nothing is locked while the clerk reads it, so other programs
+// on the file keep working.
+TEST_F(LibraryTest, PurgeAsksBeforeAnyTransactionAndNoKeepsTheRow) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     TestDatabase db(folder.path());
@@ -217,8 +221,8 @@ TEST_F(LibraryTest, PurgeAsksWithTheTransactionOpenAndNoKeepsTheRow) {
     EXPECT_EQ(asked.icon, tb::PromptIcon::Question);
     EXPECT_EQ(asked.buttons, tb::PromptButtons::YesNo);
     EXPECT_EQ(asked.defaultButton, tb::PromptAnswer::No);
-    EXPECT_TRUE(openWhileAsking);
-    EXPECT_EQ(visibleToOthers, 1); // the deletion is not committed while the question is on screen
+    EXPECT_FALSE(openWhileAsking);
+    EXPECT_EQ(visibleToOthers, 1); // nothing is deleted while the question is on screen
     EXPECT_EQ(db.count(QStringLiteral("tblVisitor")), 1);
     EXPECT_FALSE(visit.conDataBase()->isOpen());
     EXPECT_TRUE(visit.strFunction().isEmpty()); // declining is no error
@@ -385,6 +389,51 @@ TEST_F(LibraryTest, PurgeBeforeAnInvalidDateReportsAndDeletesNothing) {
         QStringLiteral("\r\nIn the Dynamic Link Library\r\nFunction: PurgeCheckedOutBefore")));
     EXPECT_EQ(visit.strFunction(), QStringLiteral("PurgeCheckedOutBefore"));
     EXPECT_EQ(visit.LoadVisitors()->RecordCount(), 1);
+}
+
+// The register keeps years 100 to 9999: a date outside them is refused with the type-mismatch error
+// before anything is written, by every operation that writes a date; the edges themselves are stored.
+TEST_F(LibraryTest, DatesOutsideTheRegistersYearsAreRefusedAsTypeMismatch) {
+    Visit visit;
+    checkIn(visit, QStringLiteral("V-1"));
+    checkOut(visit, QStringLiteral("V-1"), QDate(2026, 1, 1));
+    RawDb db(folder.path());
+    const QStringList before = db.snapshot();
+    const auto at = [](int year) { return dateOnly(QDate(year, 6, 1)); };
+    const auto nine = timeOnly(QTime(9, 0));
+    QString id;
+    struct Case {
+        const char* what;
+        std::function<bool()> run;
+    };
+    const Case cases[] = {
+        {"check-in on 1 June 99",
+         [&] { return visit.CheckInVisitor(visitTexts(QStringLiteral("V-2")), 0, at(99), nine); }},
+        {"check-in on 1 June 10000",
+         [&] { return visit.CheckInVisitor(visitTexts(QStringLiteral("V-2")), 0, at(10000), nine); }},
+        {"check-in, time on year -1",
+         [&] { return visit.CheckInVisitor(visitTexts(QStringLiteral("V-2")), 0, at(2026), at(-1)); }},
+        {"new check-in on 1 June 99",
+         [&] { return visit.CheckInNewVisitor(visitTexts(QString()), 0, at(99), nine, &id); }},
+        {"check-out on 1 June 10000",
+         [&] { return visit.CheckOutVisitor(QStringLiteral("V-1"), nine, at(10000)); }},
+        {"dated purge before 1 June 99", [&] { return visit.PurgeCheckedOutBefore(QDate(99, 6, 1)) >= 0; }},
+    };
+    for (const Case& c : cases) {
+        prompt.clear();
+        EXPECT_FALSE(c.run()) << c.what;
+        ASSERT_EQ(prompt.count(), 1) << c.what;
+        EXPECT_TRUE(prompt.last().text.startsWith(QStringLiteral("ERROR # 13\r\n"))) << c.what;
+    }
+    EXPECT_EQ(visit.CountCheckedOutBefore(QDate(10000, 1, 1)), -1);
+    EXPECT_EQ(db.snapshot(), before);
+
+    prompt.clear();
+    EXPECT_TRUE(visit.CheckInVisitor(visitTexts(QStringLiteral("V-2")), 0, dateOnly(QDate(100, 1, 1)), nine));
+    EXPECT_TRUE(visit.CheckOutVisitor(QStringLiteral("V-2"), nine, dateOnly(QDate(9999, 12, 31))));
+    EXPECT_EQ(db.value(QStringLiteral("V-2"), QStringLiteral("CheckInDate")).toDateTime().date(),
+              QDate(100, 1, 1));
+    EXPECT_EQ(prompt.count(), 0);
 }
 
 } // namespace

@@ -164,6 +164,37 @@ TEST_F(LayDownTest, CopiesTheProgramAndCreatesTheDatabase) {
     EXPECT_TRUE(openInstalled(folder()));
 }
 
+// Whatever the umask, nothing the setup makes is writable by group or world, and the register and its
+// folder are the owner's alone.
+TEST_F(LayDownTest, ModesAreExplicitEvenUnderUmask000) {
+    writeFile(source.filePath("libvisitor.so"), "library", QFileDevice::WriteGroup | QFileDevice::WriteOther);
+    const mode_t previous = ::umask(0);
+    QStringList messages;
+    const bool laid = ProgramFolderSetup::LayDown(folder(), source.path(), &messages);
+    ::umask(previous);
+    ASSERT_TRUE(laid) << messages.join("\n").toStdString();
+    const auto modeOf = [this](const char* relative) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(QDir(folder()).filePath(relative)).constData(), &info), 0)
+            << relative;
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf("mdb"), 0700u);
+    EXPECT_EQ(modeOf("mdb/visits.mdb"), 0600u);
+    EXPECT_EQ(modeOf("tallowbrook.ini"), 0600u);
+    for (const char* path : {".", "bin", "images", "Help", "text", "tallowbrook", "libvisitor.so",
+                             "images/lf-00.gif", "Help/Tallowbrook Help.chm", "text/About.rtf"})
+        EXPECT_EQ(modeOf(path) & 022, 0u) << path << " is writable by others: " << std::oct << modeOf(path);
+    EXPECT_TRUE(QFileInfo(QDir(folder()).filePath("tallowbrook")).isExecutable());
+
+    // A second run mends folders of the installation that others were given write to.
+    ASSERT_EQ(::chmod(QFile::encodeName(QDir(folder()).filePath("bin")).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(QDir(folder()).filePath("mdb")).constData(), 0777), 0);
+    ASSERT_TRUE(ProgramFolderSetup::LayDown(folder(), source.path(), &messages));
+    EXPECT_EQ(modeOf("bin"), 0755u);
+    EXPECT_EQ(modeOf("mdb"), 0700u);
+}
+
 TEST_F(LayDownTest, ASecondRunKeepsTheDatabase) {
     QStringList messages;
     ASSERT_TRUE(ProgramFolderSetup::LayDown(folder(), source.path(), &messages));

@@ -315,7 +315,9 @@ TEST(LoadCompanyProfile, WithoutAProfileTheEntryFormComesFirstAndItsSaveSetsTheC
     objVisit.reset();
 }
 
-TEST(LoadCompanyProfile, AWrongDatabasePasswordReadsAsNoProfile) {
+// A register that is there but cannot be read is never offered the first-run form (it would look like
+// lost data): the start says why and ends.
+TEST(LoadCompanyProfile, AWrongDatabasePasswordIsSaidAndNeverOffersTheProfileForm) {
     TempProgramFolder folder;
     ASSERT_TRUE(folder.isValid());
     insertProfile(folder, {QStringLiteral("Acme Ltd"), QStringLiteral("Springfield"), QStringLiteral("IL"),
@@ -324,7 +326,6 @@ TEST(LoadCompanyProfile, AWrongDatabasePasswordReadsAsNoProfile) {
     QString error;
     ASSERT_TRUE(tb::InstallSettings::writeNew(folder.path(), QStringLiteral("not-the-password"), &error));
     ScriptedPrompt prompt;
-    prompt.answer(tb::PromptAnswer::Yes); // the form's closing question: leave the program
     int ended = 0;
     SetCloseApplicationHandler([&] { ++ended; });
     NewVisitObject();
@@ -335,9 +336,13 @@ TEST(LoadCompanyProfile, AWrongDatabasePasswordReadsAsNoProfile) {
         modal->close();
     }});
     LoadCompanyProfile();
-    answers.reset();
-    EXPECT_EQ(shown, QStringLiteral("frmAddConfig"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
     EXPECT_EQ(ended, 1);
+    ASSERT_EQ(prompt.count(), 1);
+    EXPECT_EQ(prompt.last().title, QStringLiteral(" CRITICAL ERROR - DATABASE"));
+    EXPECT_TRUE(prompt.last().text.contains(QStringLiteral("does not open it")));
+    EXPECT_FALSE(prompt.last().text.contains(QStringLiteral("not-the-password")));
     EXPECT_TRUE(strCompany.isEmpty());
     SetCloseApplicationHandler([] {});
 }

@@ -5,6 +5,7 @@
 #include "TempProgramFolder.h"
 
 #include "ProgramFolderSetup.h"
+#include "core/InstallSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -45,11 +48,18 @@ protected:
             ASSERT_TRUE(QFile::copy(staged.filePath(library), folder.file(library)));
     }
 
-    QProcess* start(const QStringList& args, const QString& workingDirectory = QString()) {
+    QProcess* start(const QStringList& args, const QString& workingDirectory = QString(),
+                    const QList<QPair<QString, QString>>& environment = {}) {
         auto* process = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()); // our own lock, apart from other tests
+        for (const auto& [name, value] : environment) {
+            if (value.isNull())
+                env.remove(name);
+            else
+                env.insert(name, value);
+        }
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(workingDirectory.isEmpty() ? QDir::tempPath() : workingDirectory);
         process->setProgram(program);
@@ -106,6 +116,95 @@ TEST_F(StartupProcessTest, WithoutTheDatabaseOnlyTheNotFoundMessageShowsAndNoWin
     EXPECT_TRUE(r.starting(QStringLiteral("FORM")).isEmpty());
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("bin/error.log"))));
 }
+
+// A broken installation is said in one message naming what is wrong and what to do, without the password
+// or a full path; no first-run form, no main window, and nothing changed.
+struct BrokenInstallation {
+    const char* name;
+    std::function<void(TempProgramFolder&)> breakIt;
+    const char* title;
+    const char* says;
+};
+
+class BrokenInstallationTest : public StartupProcessTest,
+                               public ::testing::WithParamInterface<BrokenInstallation> {};
+
+void replaceFile(const QString& file, const QByteArray& bytes) {
+    QFile::remove(file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST_P(BrokenInstallationTest, SaysWhatIsWrongInOneMessageAndOpensNoForm) {
+    // A register in use: a profile and a visit.
+    ASSERT_EQ(run({QStringLiteral("--fast"), QStringLiteral("--profile"), kProfile}).exitCode, 0);
+    const QString password = tb::InstallSettings::databasePassword(folder.path());
+    GetParam().breakIt(folder);
+    QFile db(folder.databaseFile());
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    const QByteArray before = db.readAll();
+    db.close();
+
+    const ProgramRun r = run({QStringLiteral("--fast")});
+    const QStringList prompts = r.starting(QStringLiteral("PROMPT"));
+    ASSERT_EQ(prompts.size(), 1) << r.lines.join('\n').toStdString();
+    const QStringList parts = prompts.first().split('|');
+    EXPECT_EQ(parts.value(1), QStringLiteral("1")); // critical
+    EXPECT_EQ(parts.value(2), QLatin1String(GetParam().title));
+    EXPECT_TRUE(prompts.first().contains(QLatin1String(GetParam().says))) << prompts.first().toStdString();
+    EXPECT_TRUE(prompts.first().contains(QStringLiteral("start Tallowbrook again")));
+    EXPECT_FALSE(prompts.first().contains(folder.path()));
+    if (!password.isEmpty()) {
+        EXPECT_FALSE(prompts.first().contains(password));
+    }
+    EXPECT_TRUE(r.starting(QStringLiteral("FORM")).isEmpty());
+    EXPECT_TRUE(r.starting(QStringLiteral("SHOWN")).isEmpty());
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(db.readAll() == before) << "the database was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenInstallationTest,
+    ::testing::Values(
+        BrokenInstallation{
+            "SettingMissing",
+            [](TempProgramFolder& f) { QFile::remove(f.file(QStringLiteral("tallowbrook.ini"))); },
+            " CRITICAL ERROR - INSTALLATION SETTING", "tallowbrook.ini is missing"},
+        BrokenInstallation{"SettingNotReadable",
+                           [](TempProgramFolder& f) {
+                               // What another user's setting is to this user (a test running as root
+                               // reads any file, so the setting is made something no one reads as one).
+                               QFile::remove(f.file(QStringLiteral("tallowbrook.ini")));
+                               QDir().mkpath(f.file(QStringLiteral("tallowbrook.ini")));
+                           },
+                           " CRITICAL ERROR - INSTALLATION SETTING", "cannot be read by this user"},
+        BrokenInstallation{"SettingWithoutPassword",
+                           [](TempProgramFolder& f) {
+                               replaceFile(f.file(QStringLiteral("tallowbrook.ini")),
+                                           "[Database]\nPassword=\n");
+                           },
+                           " CRITICAL ERROR - INSTALLATION SETTING", "holds no database password"},
+        BrokenInstallation{"WrongPassword",
+                           [](TempProgramFolder& f) {
+                               replaceFile(f.file(QStringLiteral("tallowbrook.ini")),
+                                           "[Database]\nPassword=ab1234\n");
+                           },
+                           " CRITICAL ERROR - DATABASE", "does not open it"},
+        BrokenInstallation{
+            "NotADatabase",
+            [](TempProgramFolder& f) { replaceFile(f.databaseFile(), QByteArray(16384, 'x')); },
+            " CRITICAL ERROR - DATABASE", "does not open it"},
+        BrokenInstallation{"DamagedPage",
+                           [](TempProgramFolder& f) {
+                               QFile db(f.databaseFile());
+                               ASSERT_TRUE(db.open(QIODevice::ReadWrite));
+                               ASSERT_GE(db.size(), 3 * 4096);
+                               db.seek(db.size() - 4096 + 300);
+                               db.write(QByteArray(64, '\x5a'));
+                           },
+                           " CRITICAL ERROR - DATABASE", "is damaged"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupProcessTest, EmptyProfileFormComesFirstThenTheMainWindowCarriesTheNewCompany) {
     const ProgramRun first = run({QStringLiteral("--fast"), QStringLiteral("--profile"), kProfile});
@@ -174,6 +273,32 @@ TEST_F(StartupProcessTest, ASecondCopyIsRefusedAndLeavesTheFirstUntouched) {
 
     // With the first copy gone, a start runs again.
     EXPECT_EQ(run({QStringLiteral("--fast")}).starting(QStringLiteral("SHOWN")).size(), 1);
+}
+
+// The lock does not follow the temporary folder: sessions that each set their own still see one copy,
+// with the user's runtime folder and, without one, in the user's own fixed folder.
+TEST_F(StartupProcessTest, ASecondCopyWithAnotherTemporaryFolderIsRefusedToo) {
+    ASSERT_EQ(run({QStringLiteral("--fast"), QStringLiteral("--profile"), kProfile}).exitCode, 0);
+    QTemporaryDir home, tmpA, tmpB;
+    const QString unset; // a null value removes the variable
+    for (const bool withRuntimeFolder : {true, false}) {
+        SCOPED_TRACE(withRuntimeFolder ? "runtime folder" : "no runtime folder");
+        const QString runtimeDir = withRuntimeFolder ? runtime.path() : unset;
+        QProcess* first = start({QStringLiteral("--fast"), QStringLiteral("--hold")}, QString(),
+                                {{QStringLiteral("TMPDIR"), tmpA.path()},
+                                 {QStringLiteral("HOME"), home.path()},
+                                 {QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir}});
+        QString line;
+        ASSERT_TRUE(waitForLine(first, QStringLiteral("SHOWN"), &line));
+        const ProgramRun second = finish(start({QStringLiteral("--fast")}, QString(),
+                                               {{QStringLiteral("TMPDIR"), tmpB.path()},
+                                                {QStringLiteral("HOME"), home.path()},
+                                                {QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir}}));
+        EXPECT_TRUE(second.starting(QStringLiteral("SHOWN")).isEmpty());
+        EXPECT_EQ(second.starting(QStringLiteral("PROMPT")).size(), 1);
+        first->write("quit\n");
+        EXPECT_EQ(finish(first).exitCode, 0);
+    }
 }
 
 } // namespace

@@ -309,7 +309,7 @@ TEST_F(MainWindowTest, PurgeIsRefusedWhileNoVisitHasBeenCheckedOut) {
     QStringList texts;
     for (int i = 0; i < 17; ++i)
         texts << QStringLiteral("x");
-    texts[0] = QStringLiteral("V-1");
+    texts[16] = QStringLiteral("V-1");
     const QDateTime now = QDateTime::currentDateTime();
     ASSERT_TRUE(objVisit->CheckInVisitor(texts, 3, now, now));
     action("mnuUtilitiesDeleteVisitorRecords")->trigger();

@@ -156,6 +156,18 @@ TEST_F(ConnectionTest, TheKeyIsDerivedOncePerProcess) {
     EXPECT_EQ(tb::KeyDerivation::derivationCount(), derivations);
 }
 
+// An acknowledged commit survives a power cut: the engine syncs the folder after removing the journal
+// (EXTRA), which FULL does not.
+TEST_F(ConnectionTest, EveryConnectionCommitsDurably) {
+    auto c = open();
+    const auto sync = c->Execute("PRAGMA synchronous;");
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->field(0).toInt(), 3); // EXTRA
+    const auto journal = c->Execute("PRAGMA journal_mode;");
+    ASSERT_NE(journal, nullptr);
+    EXPECT_EQ(journal->field(0).toString(), "delete");
+}
+
 TEST_F(ConnectionTest, AWriteLockedByAnotherConnectionFailsInsteadOfHanging) {
     ShortBusyTimeout shortWait;
     auto holder = open();
