@@ -398,30 +398,30 @@ bool checkInParams(const QStringList& strText, const QString& visitorId, qint16 
                    const QDateTime& datDate, const QDateTime& timTime, QVariantList& params,
                    tb::DbError& error) {
     QStringList t;
-    for (int i = 0; i < 16; ++i)
+    for (int i = Visit::Company; i < Visit::VisitorID; ++i)
         t << storedText(strText.at(i));
     params = {visitorId,
-              t[0],
-              t[1],
-              t[2],
-              t[3],
-              t[4],
-              t[5],
-              t[6],
-              t[7].toUpper(),
-              t[8].toUpper(),
-              t[9],
-              t[10],
-              t[11].toLower(),
+              t[Visit::Company],
+              t[Visit::FName],
+              t[Visit::MName],
+              t[Visit::LName],
+              t[Visit::Add1],
+              t[Visit::Add2],
+              t[Visit::City],
+              t[Visit::State].toUpper(),
+              t[Visit::Zip].toUpper(),
+              t[Visit::Country],
+              t[Visit::Phone1],
+              t[Visit::Email].toLower(),
               int(intMiles),
-              t[12],
-              t[14].toUpper(),
-              t[13]};
+              t[Visit::Reason],
+              t[Visit::Badge].toUpper(),
+              t[Visit::Visiting]};
     if (!bindDate(datDate, params) || !bindDate(timTime, params)) {
         error = typeMismatch();
         return false;
     }
-    params << t[15];
+    params << t[Visit::FullName];
     return true;
 }
 
@@ -434,10 +434,10 @@ bool Visit::CheckInVisitor(const QStringList& strText, qint16 intMiles, const QD
     QVariantList params;
     if (strText.size() < kCheckInTexts) {
         error = subscriptOutOfRange();
-    } else if (!isVisitorId(storedText(strText.at(16)))) {
+    } else if (!isVisitorId(storedText(strText.at(Visit::VisitorID)))) {
         error = badVisitorId();
-    } else if (checkInParams(strText, storedText(strText.at(16)), intMiles, datDate, timTime, params,
-                             error) &&
+    } else if (checkInParams(strText, storedText(strText.at(Visit::VisitorID)), intMiles, datDate, timTime,
+                             params, error) &&
                d->write(kInsertVisit, params, error) == Impl::Outcome::Done) {
         return true;
     }

@@ -266,14 +266,19 @@ void frmCheckInVisitor::cmdSave_Click() {
         return;
 
     tb::BusyCursor busy;
-    QStringList strText;
-    strText.reserve(16);
-    strText << txtBox[0]->text() << txtBox[1]->text() << txtBox[2]->text() << txtBox[3]->text().toUpper()
-            << txtBox[4]->text() << txtBox[5]->text() << txtBox[6]->text() << txtBox[7]->text().toUpper()
-            << txtBox[8]->text().toUpper() << txtBox[9]->text().toUpper() << txtBox[10]->text()
-            << txtBox[11]->text().toLower() << cboBox->currentText() << txtBox[13]->text()
-            << txtBox[14]->text().toUpper();
-    strText << strText[3] + QStringLiteral(", ") + strText[1] + QLatin1Char(' ') + strText[2];
+    // The texts up to the full name; the library adds the identifier. The text boxes up to the e-mail
+    // sit at the positions of their texts; the reason comes from the list, box 12 holds the miles.
+    QStringList strText(Visit::VisitorID);
+    for (int i = Visit::Company; i <= Visit::Email; ++i)
+        strText[i] = txtBox[i]->text();
+    strText[Visit::Reason] = cboBox->currentText();
+    strText[Visit::Visiting] = txtBox[Visit::Visiting]->text();
+    strText[Visit::Badge] = txtBox[Visit::Badge]->text();
+    for (const int upper : {Visit::LName, Visit::State, Visit::Zip, Visit::Country, Visit::Badge})
+        strText[upper] = strText[upper].toUpper();
+    strText[Visit::Email] = strText[Visit::Email].toLower();
+    strText[Visit::FullName] = strText[Visit::LName] + QStringLiteral(", ") + strText[Visit::FName] +
+                               QLatin1Char(' ') + strText[Visit::MName];
 
     if (!objVisit) {
         busy.release();
@@ -309,7 +314,8 @@ void frmCheckInVisitor::cmdSave_Click() {
     }
 
     busy.release();
-    const QString question = strText[15].trimmed() + QStringLiteral(" is now Checked In! \r\n\r\n") +
+    const QString question = strText[Visit::FullName].trimmed() +
+                             QStringLiteral(" is now Checked In! \r\n\r\n") +
                              QStringLiteral("Do you want to check in another Visitor? ");
     const tb::PromptAnswer another =
         tb::Prompt(question, tb::PromptButtons::YesNo, tb::PromptIcon::Question,
