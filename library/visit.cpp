@@ -296,7 +296,7 @@ Visit::Visit() : d(std::make_unique<Impl>()) {
 
 Visit::RegisterState Visit::CheckSetting() {
     const QString folder = tb::ProgramFolder::path();
-    const QString database = QDir::cleanPath(folder + QStringLiteral("/mdb/visits.mdb"));
+    const QString database = QDir::cleanPath(tb::ProgramFolder::databaseFileIn(folder));
     if (!QFileInfo::exists(database))
         return RegisterState::DatabaseMissing;
     switch (tb::InstallSettings::state(folder)) {
@@ -317,9 +317,9 @@ Visit::RegisterState Visit::CheckRegister() {
     if (setting != RegisterState::Sound)
         return setting;
     const QString folder = tb::ProgramFolder::path();
-    const QString database = QDir::cleanPath(folder + QStringLiteral("/mdb/visits.mdb"));
-    tb::Connection con(QStringLiteral("Data Source=") + database + QStringLiteral(";Database Password=") +
-                       passwordValue(tb::InstallSettings::databasePassword(folder)) + QStringLiteral(";"));
+    const QString database = QDir::cleanPath(tb::ProgramFolder::databaseFileIn(folder));
+    tb::Connection con(
+        tb::Connection::connectionString(database, tb::InstallSettings::databasePassword(folder)));
     switch (con.CheckFile()) {
     case tb::Connection::FileState::Sound:
         return RegisterState::Sound;
