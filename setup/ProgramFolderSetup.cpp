@@ -171,7 +171,7 @@ bool CreateDatabase(const QString& programFolder, QString* message) {
         say(QStringLiteral("The program folder %1 does not exist.").arg(programFolder));
         return false;
     }
-    const QString file = QDir(programFolder).filePath(kDatabase);
+    const QString file = QDir(programFolder).filePath(tb::ProgramFolder::databaseName());
     if (!makeFolder(QFileInfo(file).absolutePath(), kPrivateFolderMode, true)) {
         say(QStringLiteral("The folder %1 cannot be created.").arg(QFileInfo(file).absolutePath()));
         return false;
