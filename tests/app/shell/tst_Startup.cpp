@@ -330,14 +330,9 @@ TEST(LoadCompanyProfile, AWrongDatabasePasswordIsSaidAndNeverOffersTheProfileFor
     SetCloseApplicationHandler([&] { ++ended; });
     NewVisitObject();
     strCompany.clear();
-    QString shown;
-    auto answers = std::make_unique<ModalAnswers>(QList<ModalAnswers::Step>{[&](QWidget* modal) {
-        shown = modal->objectName();
-        modal->close();
-    }});
+    ModalAnswers noWindow; // a modal window here (the profile form) fails the test and is closed
     LoadCompanyProfile();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
     EXPECT_EQ(ended, 1);
     ASSERT_EQ(prompt.count(), 1);
     EXPECT_EQ(prompt.last().title, QStringLiteral(" CRITICAL ERROR - DATABASE"));
