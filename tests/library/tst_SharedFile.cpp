@@ -29,7 +29,7 @@ class SharedFileTest : public LibraryTest {};
 TEST_F(SharedFileTest, ParallelReadUnderAnotherProgramsWritesIsWholeAndFromOneState) {
     constexpr int kVisits = 110000; // enough for a read in more than one part
     {
-        RawDb db(folder.path());
+        TestDatabase db(folder.path());
         ASSERT_EQ(
             db.exec(QStringLiteral(
                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
@@ -83,7 +83,7 @@ TEST_F(SharedFileTest, FourProgramsCheckingInTogetherRefuseNoneAndShareNoIdentif
         EXPECT_EQ(w->exitCode(), 0) << output.toStdString();
         EXPECT_TRUE(output.startsWith(QStringLiteral("refused 0"))) << output.toStdString();
     }
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     const auto rs = db.query(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT VisitorID), "
                                             "SUM(VisitorID = 'V-' || ID) FROM tblVisitor;"));
     ASSERT_NE(rs, nullptr);
@@ -113,7 +113,7 @@ TEST_F(SharedFileTest, PurgeQuestionOnScreenDoesNotHoldUpAnotherProgramsCheckIns
     EXPECT_TRUE(visit.PurgeVisitors(QStringLiteral("V-1")));
     EXPECT_EQ(exitCode, 0) << output.toStdString();
     EXPECT_LT(took, 20000);
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("VisitorID")).toString(),
               QStringLiteral("<no row>"));
     EXPECT_EQ(db.count(QStringLiteral("tblVisitor")), 3);
@@ -136,7 +136,7 @@ TEST_F(SharedFileTest, CheckInMakesTheNextIdentifierAndNeverV0) {
     ASSERT_TRUE(visit.CheckInNewVisitor(visitTexts(QString()), 0, date, time, &id));
     EXPECT_EQ(id, QStringLiteral("V-2"));
 
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     ASSERT_GE(db.exec(QStringLiteral("BEGIN EXCLUSIVE")), 0) << db.lastError().toStdString();
     prompt.clear();
     id.clear();

@@ -397,7 +397,7 @@ TEST_F(LibraryTest, DatesOutsideTheRegistersYearsAreRefusedAsTypeMismatch) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     checkOut(visit, QStringLiteral("V-1"), QDate(2026, 1, 1));
-    RawDb db(folder.path());
+    TestDatabase db(folder.path());
     const QStringList before = db.snapshot();
     const auto at = [](int year) { return dateOnly(QDate(year, 6, 1)); };
     const auto nine = timeOnly(QTime(9, 0));
