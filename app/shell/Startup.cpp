@@ -183,7 +183,7 @@ bool DatabaseExists() {
 void LoadCompanyProfile() {
     rsData = std::make_unique<tb::Recordset>();
     rsData = objVisit ? objVisit->LoadConfig() : nullptr;
-    if (!rsData && QFileInfo::exists(tb::ProgramFolder::resolve(QStringLiteral("mdb\\visits.mdb")))) {
+    if (!rsData && QFileInfo::exists(tb::ProgramFolder::databaseFile())) {
         // A register that is there but cannot be read is never offered the first-run form: that would
         // look like lost data. The start says why and ends.
         SetStartupHourglass(false);

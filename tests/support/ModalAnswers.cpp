@@ -45,7 +45,7 @@ ModalAnswers::Step ModalAnswers::press(QMessageBox::StandardButton button) {
 void ModalAnswers::poll() {
     QWidget* modal = QApplication::activeModalWidget();
     // A window is answered once; one that stays up a moment longer after its answer is not a new one.
-    if (!modal || !modal->isVisible() || modal == m_lastAnswered) {
+    if (!modal || !modal->isVisible() || modal == m_lastAnswered || m_left.contains(modal)) {
         if (!m_steps.isEmpty() && !m_lateReported && m_waiting.elapsed() > m_timeLimitMs) {
             m_lateReported = true;
             ADD_FAILURE() << "a modal window expected by the test is " << m_timeLimitMs << " ms late; "

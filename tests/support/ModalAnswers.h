@@ -29,6 +29,8 @@ public:
     Step press(QMessageBox::StandardButton button);
 
     void add(Step step) { m_steps << std::move(step); }
+    // A modal window the test drives itself (a form it runs with exec()): never taken for an answer.
+    void leave(QWidget* window) { m_left << window; }
     const QStringList& seen() const { return m_seen; }
     const QStringList& texts() const { return m_texts; }
     int answered() const { return m_answered; }
@@ -43,6 +45,7 @@ private:
     QTimer m_timer;
     QElapsedTimer m_waiting;
     QPointer<QWidget> m_lastAnswered;
+    QList<QPointer<QWidget>> m_left;
     int m_timeLimitMs;
     int m_answered = 0;
     bool m_lateReported = false;

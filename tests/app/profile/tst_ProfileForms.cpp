@@ -350,6 +350,7 @@ TEST_F(EntryFormTest, RunModallyWithRealMessageBoxes) {
     tb::setPromptService(&real);
     frmAddConfig form;
     ModalAnswers boxes;
+    boxes.leave(&form);
     QTimer::singleShot(0, &form, [&] {
         // First a change of mind: Escape, then No; then the profile and Save.
         boxes.add(boxes.press(QMessageBox::No));
@@ -373,6 +374,7 @@ TEST_F(EntryFormTest, RunModallyAndGiveUpEndsTheProgram) {
     tb::setPromptService(&real);
     frmAddConfig form;
     ModalAnswers boxes;
+    boxes.leave(&form);
     QTimer::singleShot(0, &form, [&] {
         boxes.add(boxes.press(QMessageBox::Yes));
         Button(&form, "cmdExit")->click();
