@@ -62,14 +62,15 @@ tb::DbError noConnection() {
 tb::DbError badVisitorId() {
     return {tb::ErrorNumber::kInvalidProcedureCall,
             QStringLiteral("Invalid procedure call or argument: a visitor identifier is \"V-\" and a "
-                              "number above zero")};
+                           "number above zero")};
 }
 
 // Why the setting gives no password: it is missing, this user cannot read it, or it holds none.
 tb::DbError noPassword(const QString& folder) {
     switch (tb::InstallSettings::state(folder)) {
     case tb::InstallSettings::State::Missing:
-        return {tb::ErrorNumber::kNotAValidPassword, QStringLiteral("Not a valid password: the installation setting is missing")};
+        return {tb::ErrorNumber::kNotAValidPassword,
+                QStringLiteral("Not a valid password: the installation setting is missing")};
     case tb::InstallSettings::State::Unreadable:
         return {tb::ErrorNumber::kNotAValidPassword,
                 QStringLiteral("Not a valid password: the installation setting cannot be read by this user")};
@@ -421,10 +422,22 @@ bool checkInParams(const QStringList& strText, const QString& visitorId, qint16 
     QStringList t;
     for (int i = 0; i < Visit::FullName + 1; ++i)
         t << storedText(strText.at(i));
-    params = {visitorId,          t[Visit::Company],       t[Visit::FName],   t[Visit::MName],
-              t[Visit::LName],           t[Visit::Add1],          t[Visit::Add2],    t[Visit::City],
-              t[Visit::State].toUpper(), t[Visit::Zip].toUpper(), t[Visit::Country], t[Visit::Phone1],
-              t[Visit::Email].toLower(), int(intMiles),    t[Visit::Reason],  t[Visit::Badge].toUpper(),
+    params = {visitorId,
+              t[Visit::Company],
+              t[Visit::FName],
+              t[Visit::MName],
+              t[Visit::LName],
+              t[Visit::Add1],
+              t[Visit::Add2],
+              t[Visit::City],
+              t[Visit::State].toUpper(),
+              t[Visit::Zip].toUpper(),
+              t[Visit::Country],
+              t[Visit::Phone1],
+              t[Visit::Email].toLower(),
+              int(intMiles),
+              t[Visit::Reason],
+              t[Visit::Badge].toUpper(),
               t[Visit::Visiting]};
     if (!bindDate(datDate, params) || !bindDate(timTime, params)) {
         error = typeMismatch();

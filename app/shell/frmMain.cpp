@@ -335,7 +335,6 @@ void frmMain::mnuCascade_Click() {
     CascadeChildWindows();
 }
 
-
 void frmMain::mnuVertical_Click() {
     TileChildWindows(Qt::Horizontal); // side by side: one column per window, each the full height
 }

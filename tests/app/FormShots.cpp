@@ -5,6 +5,8 @@
 #include "ScriptedPrompt.h"
 #include "TempProgramFolder.h"
 
+#include "common/FormServices.h"
+#include "common/ProgramGlobals.h"
 #include "common/VisitorPickList.h"
 #include "desk/frmCheckInVisitor.h"
 #include "desk/frmCheckOutVisitor.h"
@@ -13,8 +15,6 @@
 #include "profile/frmUpdateConfig.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
-#include "common/FormServices.h"
-#include "common/ProgramGlobals.h"
 
 #include "widgets/HelpWindow.h"
 
@@ -88,15 +88,22 @@ int main(int argc, char** argv) {
     strCityStateZip = QStringLiteral("Saint-Rémy-de-Provence, BOUCHES-DU-RHÔNE 13210");
     NewVisitObject();
 
-    const QString longLast = QStringLiteral("RAGHUNATHAN-SUBRAMANIAM-ÓLAFSDÓTTIR"); // 35
-    const QString longFirst = QStringLiteral("Anna-María 李明 김민준 محمد Wolfeschle");  // 35
+    const QString longLast = QStringLiteral("RAGHUNATHAN-SUBRAMANIAM-ÓLAFSDÓTTIR");     // 35
+    const QString longFirst = QStringLiteral("Anna-María 李明 김민준 محمد Wolfeschle"); // 35
     const QDate today = QDate::currentDate();
-    checkIn(QStringLiteral("V-1"), longLast, longFirst, QStringLiteral("Harbour & Dock Freight Consolidated Holdings of the North Sea Ltd"), today, false);
-    checkIn(QStringLiteral("V-2"), QStringLiteral("MÜLLER"), QStringLiteral("Jürgen"), QStringLiteral("Müller & Söhne"), today.addDays(-30), true);
-    checkIn(QStringLiteral("V-3"), QStringLiteral("李"), QStringLiteral("明"), QStringLiteral("北京贸易有限公司"), today, false);
-    checkIn(QStringLiteral("V-4"), QStringLiteral("김"), QStringLiteral("민준"), QStringLiteral("서울 물류"), today.addDays(-3), true);
-    checkIn(QStringLiteral("V-5"), QStringLiteral("RAGHAVAN"), QStringLiteral("Priya"), QString(), today.addDays(-90), true);
-    checkIn(QStringLiteral("V-6"), longLast, longFirst, QStringLiteral("Harbour & Dock"), today.addDays(-200), true);
+    checkIn(QStringLiteral("V-1"), longLast, longFirst,
+            QStringLiteral("Harbour & Dock Freight Consolidated Holdings of the North Sea Ltd"), today,
+            false);
+    checkIn(QStringLiteral("V-2"), QStringLiteral("MÜLLER"), QStringLiteral("Jürgen"),
+            QStringLiteral("Müller & Söhne"), today.addDays(-30), true);
+    checkIn(QStringLiteral("V-3"), QStringLiteral("李"), QStringLiteral("明"),
+            QStringLiteral("北京贸易有限公司"), today, false);
+    checkIn(QStringLiteral("V-4"), QStringLiteral("김"), QStringLiteral("민준"), QStringLiteral("서울 물류"),
+            today.addDays(-3), true);
+    checkIn(QStringLiteral("V-5"), QStringLiteral("RAGHAVAN"), QStringLiteral("Priya"), QString(),
+            today.addDays(-90), true);
+    checkIn(QStringLiteral("V-6"), longLast, longFirst, QStringLiteral("Harbour & Dock"), today.addDays(-200),
+            true);
 
     frmMain main;
     main.resize(1280, 1000);
@@ -118,7 +125,8 @@ int main(int argc, char** argv) {
     auto* checkOut = main.findChildWindow<frmCheckOutVisitor>();
     VisitorPickList* list = checkOut->pickList();
     for (int row = 0; row < list->rowCount(); ++row)
-        if (list->cellText(row, 2).startsWith(longLast.left(8)) || list->cellText(row, 1).startsWith(longLast.left(8))) {
+        if (list->cellText(row, 2).startsWith(longLast.left(8)) ||
+            list->cellText(row, 1).startsWith(longLast.left(8))) {
             list->selectRow(row);
             list->ShowSelectedVisitor();
         }
@@ -128,7 +136,8 @@ int main(int argc, char** argv) {
     auto* purge = main.findChildWindow<frmDeleteVisitors>();
     VisitorPickList* purgeList = purge->lvVisitors();
     for (int row = 0; row < purgeList->rowCount(); ++row)
-        if (purgeList->cellText(row, 1).startsWith(longLast.left(8)) || purgeList->cellText(row, 2).startsWith(longLast.left(8))) {
+        if (purgeList->cellText(row, 1).startsWith(longLast.left(8)) ||
+            purgeList->cellText(row, 2).startsWith(longLast.left(8))) {
             purgeList->selectRow(row);
             purgeList->ShowSelectedVisitor();
         }

@@ -2,14 +2,14 @@
 // buttons, Enter on a focused button, and a name for every entry a screen reader can announce.
 #include "DeskTestSupport.h"
 
+#include "common/FormParts.h"
+#include "common/ProgramGlobals.h"
 #include "common/VisitorPickList.h"
 #include "desk/frmCheckInVisitor.h"
 #include "desk/frmCheckOutVisitor.h"
 #include "maintenance/frmDeleteVisitors.h"
 #include "profile/frmAddConfig.h"
 #include "profile/frmUpdateConfig.h"
-#include "common/FormParts.h"
-#include "common/ProgramGlobals.h"
 
 #include "widgets/ElidedLabel.h"
 

@@ -1,7 +1,7 @@
 #include "DeskTestSupport.h"
 
-#include "desk/frmCheckInVisitor.h"
 #include "common/ProgramGlobals.h"
+#include "desk/frmCheckInVisitor.h"
 
 #include "core/Formats.h"
 

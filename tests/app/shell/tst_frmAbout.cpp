@@ -3,9 +3,9 @@
 
 #include "TempProgramFolder.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QApplication>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
