@@ -224,7 +224,10 @@ struct Connection::Impl {
 
     void failFromEngine(int fallback, const QString& context = QString()) {
         const int code = db ? sqlite3_extended_errcode(db) : fallback;
-        const QString message = engineMessage(db, code ? code : fallback);
+        QString message = engineMessage(db, code ? code : fallback);
+        // The engine's word for a damaged page says nothing of what to do about it.
+        if (((code ? code : fallback) & 0xff) == SQLITE_CORRUPT)
+            message += QStringLiteral(": the register is damaged; restore mdb/visits.mdb from a backup");
         fail(code ? code : fallback, context.isEmpty() ? message : context + QStringLiteral(": ") + message);
     }
 

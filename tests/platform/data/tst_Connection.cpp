@@ -147,6 +147,27 @@ TEST_F(ConnectionTest, CutFileFailsAtTheFirstReadNotWithACrash) {
     }
 }
 
+// A damaged page inside a register that opens: the statement that reaches it fails and says what to do.
+TEST_F(ConnectionTest, ADamagedPageSaysTheRegisterMustBeRestored) {
+    {
+        auto c = open();
+        ASSERT_EQ(c->ExecuteNonQuery(
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                      "INSERT INTO tblVisitor (VisitorID, FullName) SELECT 'V-' || i, 'NAME' || i FROM n;"),
+                  3000);
+    }
+    QFile file(folder.databaseFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(file.size() / 2 / 4096 * 4096 + 500);
+    file.write(QByteArray(64, '\x5a'));
+    file.close();
+    auto c = open();
+    EXPECT_EQ(c->Execute("SELECT * FROM tblVisitor;"), nullptr);
+    EXPECT_TRUE(c->lastError().description.contains("restore mdb/visits.mdb from a backup"))
+        << c->lastError().number << " " << c->lastError().description.toStdString();
+    EXPECT_EQ(c->CheckFile(), Connection::FileState::Damaged);
+}
+
 TEST_F(ConnectionTest, TheKeyIsDerivedOncePerProcess) {
     auto first = open();
     first->Close();
