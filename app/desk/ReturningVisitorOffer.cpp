@@ -98,11 +98,15 @@ void ReturningVisitorOffer::place() {
     const int rowHeight = std::max(sizeHintForRow(0), fontMetrics().height());
     const int height = header()->sizeHint().height() + rowHeight * topLevelItemCount() + 2 * frameWidth();
     setGeometry(below.x(), below.y(), width, std::min(height, form->height() - below.y()));
+    // The date is never cut: its column takes what the widest date needs in this font and scale, and the
+    // names share the rest (they elide, with the whole text in the tooltip).
     const int inner = viewport()->width();
-    header()->resizeSection(0, inner * 38 / 100);
-    header()->resizeSection(1, inner * 30 / 100);
-    header()->resizeSection(2, inner * 18 / 100);
-    header()->resizeSection(3, inner - inner * 86 / 100);
+    const int date = std::min(std::max(sizeHintForColumn(3), header()->sectionSizeHint(3)), inner / 3);
+    const int names = inner - date;
+    header()->resizeSection(0, names * 44 / 100);
+    header()->resizeSection(1, names * 35 / 100);
+    header()->resizeSection(2, names - names * 79 / 100);
+    header()->resizeSection(3, date);
 }
 
 void ReturningVisitorOffer::Dismiss() {

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -299,4 +300,21 @@ TEST_F(OfferTest, AReturningVisitorTakesFewerThanFifteenKeys) {
     std::printf("Keys for a returning visitor: %d typed in full, %d through the offer\n", inFull, returning);
     EXPECT_LT(returning, 15);
     EXPECT_GT(inFull, 100);
+}
+
+// A large screen font (a display at 1.5x, say) must not cut the date of the last visit.
+TEST_F(OfferTest, TheLastVisitDateStaysWholeInALargeFont) {
+    QFont large = form->font();
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    form->setFont(large);
+    box(3)->setFocus();
+    typeText(box(3), QStringLiteral("mar"));
+    ASSERT_TRUE(offered());
+    const QFontMetrics metrics(offer()->font());
+    int widest = 0;
+    for (int i = 0; i < offer()->topLevelItemCount(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(offer()->topLevelItem(i)->text(3)));
+    EXPECT_GT(offer()->header()->sectionSize(3), widest);
+    EXPECT_LE(offer()->header()->sectionPosition(3) + offer()->header()->sectionSize(3),
+              offer()->viewport()->width());
 }
