@@ -27,7 +27,7 @@ void appendRow(QString& out, const QStringList& cells) {
     for (qsizetype i = 0; i < cells.size(); ++i) {
         if (i > 0)
             out += QLatin1Char(',');
-        out += Quote(cells[i]);
+        out += Cell(cells[i]);
     }
     out += QStringLiteral("\r\n");
 }
@@ -56,6 +56,23 @@ QString Quote(const QString& value) {
     QString out = value;
     out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+QString Cell(const QString& value) {
+    if (value.isEmpty())
+        return value;
+    const QChar first = value.front();
+    bool formula = first == QLatin1Char('=') || first == QLatin1Char('@') || first == QLatin1Char('\t') ||
+                   first == QLatin1Char('\r');
+    if (first == QLatin1Char('+') || first == QLatin1Char('-')) {
+        // "+44 20 7946 0958", "-5" and "-" stay as typed: nothing in them can call a function or a cell.
+        for (const QChar c : value)
+            if (!c.isDigit() && !QStringLiteral(" ()+-./").contains(c)) {
+                formula = true;
+                break;
+            }
+    }
+    return Quote(formula ? QLatin1Char('\'') + value : value);
 }
 
 QString ToCsv(const tb::Recordset& rows, const QList<ReportLayouts::ListColumn>& columns,

@@ -22,4 +22,9 @@ bool Save(const QString& fileName, ReportLayouts::Id report, const tb::Recordset
 // One field quoted as CSV wants it: between double quotes when it holds a comma, a quote or a line break.
 QString Quote(const QString& value);
 
+// One field as it is written: a value a spreadsheet would take for a formula (it begins with "=", "@", a
+// tab or a carriage return, or with "+" or "-" followed by more than a number or a phone number) gets a
+// leading apostrophe, so a name typed at the desk can never run as a formula; then it is quoted.
+QString Cell(const QString& value);
+
 } // namespace CsvExport

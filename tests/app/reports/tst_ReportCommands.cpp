@@ -349,6 +349,29 @@ TEST_F(CommandsTest, CsvHasAHeaderAndOneQuotedRowPerVisit) {
                                  ReportLayouts::Id::CurrentVisitors, *env.rscmdCurrentVisitors));
 }
 
+// A name or company typed at the desk must not become a formula in the spreadsheet that opens the file.
+TEST(CsvCell, ValuesASpreadsheetWouldRunAreDefused) {
+    const struct {
+        const char* value;
+        const char* written;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x.example\")", "\"'=HYPERLINK(\"\"http://x.example\"\")\""},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"-2+3+cmd|' /C calc'!A0", "'-2+3+cmd|' /C calc'!A0"},
+        {"+A1", "'+A1"},
+        {"\tTAB", "'\tTAB"},
+        {"+44 20 7946 0958", "+44 20 7946 0958"},
+        {"+1 (613) 555-0100", "+1 (613) 555-0100"},
+        {"-5", "-5"},
+        {"-", "-"},
+        {"O'NEIL, Pat", "\"O'NEIL, Pat\""},
+        {"Smith = Jones", "Smith = Jones"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CsvExport::Cell(QString::fromUtf8(c.value)), QString::fromUtf8(c.written)) << c.value;
+}
+
 TEST_F(CommandsTest, CsvOfTheReasonListNamesEachRowsReason) {
     checkOutOne(QStringLiteral("V-1"), QStringLiteral("B, Two"), QDate(2026, 12, 16), QStringLiteral("Tour"));
     checkOutOne(QStringLiteral("V-2"), QStringLiteral("A, One"), QDate(2026, 12, 16), QStringLiteral("Tour"));
