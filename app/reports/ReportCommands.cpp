@@ -142,6 +142,21 @@ void showReport(Id id, const std::shared_ptr<tb::Recordset>& rows, const QString
     }
 }
 
+// Shows the report and cascades the child windows. The cascade sizes each window as it asks, and a
+// preview asks for its tool bar's width and a few lines; a page wants all the room there is, so every
+// preview then reaches from where the cascade put it to the far corner of the working area.
+void showReportCascaded(Id id, const std::shared_ptr<tb::Recordset>& rows, const QString& visitorId = {}) {
+    showReport(id, rows, visitorId);
+    CascadeChildWindows();
+    for (const QPointer<ReportPreview>& preview : previews()) {
+        auto* sub = preview ? qobject_cast<QMdiSubWindow*>(preview->parentWidget()) : nullptr;
+        if (!sub || !sub->mdiArea())
+            continue;
+        const QRect area = sub->mdiArea()->viewport()->rect();
+        sub->setGeometry(QRect(sub->pos(), area.bottomRight()).intersected(area));
+    }
+}
+
 bool isEmpty(const tb::Recordset* set) {
     return !set || !set->isOpen() || (set->Eof() && set->Bof());
 }
@@ -182,8 +197,7 @@ void runListReport(Id id, quint8 checkType, const QString& emptyMessage) {
         tb::PromptOk(emptyMessage, tb::PromptIcon::Exclamation, tb::kProgramTitle);
         return;
     }
-    showReport(id, setOf(env, id));
-    CascadeChildWindows();
+    showReportCascaded(id, setOf(env, id));
 }
 
 } // namespace
@@ -222,8 +236,7 @@ void PrintVisitorProfile(Profile which, const QString& visitorId) {
         tb::report::ShowPrinterError();
         return;
     }
-    showReport(id, setOf(env, id), visitorId);
-    CascadeChildWindows();
+    showReportCascaded(id, setOf(env, id), visitorId);
 }
 
 ReportPreview* OpenPreview(const QString& reportName) {

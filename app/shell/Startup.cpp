@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScreen>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -121,8 +122,13 @@ bool StartUp(std::unique_ptr<frmMain>& mainWindow) {
         {QStringLiteral("show"),
          [&mainWindow] {
              SetStartupHourglass(false);
-             if (mainWindow)
+             if (mainWindow) {
+                 // Where no window manager runs (a kiosk X server, a virtual display) nothing maximizes
+                 // the window: its normal size is the screen's working area, so it fills the screen anyway.
+                 if (const QScreen* screen = mainWindow->screen())
+                     mainWindow->setGeometry(screen->availableGeometry());
                  mainWindow->showMaximized();
+             }
              return StepResult::Next;
          }},
     };

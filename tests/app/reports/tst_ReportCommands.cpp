@@ -192,6 +192,7 @@ TEST_F(CommandsTest, PreviewsOpenAsChildWindowsOfTheMainWindow) {
     main.setObjectName(QStringLiteral("frmMain"));
     auto* area = new QMdiArea(&main);
     main.setCentralWidget(area);
+    main.resize(1200, 900);
     main.show();
     insert({QStringLiteral("V-1"), QStringLiteral("HERE, Al"), QString(), QString(),
             QStringLiteral("Meeting"), QString(), QDate(2026, 12, 17), QTime(9, 0)});
@@ -202,6 +203,10 @@ TEST_F(CommandsTest, PreviewsOpenAsChildWindowsOfTheMainWindow) {
     EXPECT_EQ(subs[0]->widget()->objectName(), QStringLiteral("rptCurrentVisitors"));
     EXPECT_EQ(subs[1]->widget()->objectName(), QStringLiteral("rptInProfile"));
     EXPECT_EQ(subs[1]->windowTitle(), QStringLiteral("Tallowbrook - Visitor Profile"));
+    // A page wants all the room there is: each preview reaches from its cascaded corner to the area's.
+    for (const QMdiSubWindow* sub : subs)
+        EXPECT_EQ(sub->geometry().bottomRight(), area->viewport()->rect().bottomRight());
+    EXPECT_EQ(subs[0]->pos(), QPoint(0, 0));
     ReportCommands::ReleaseReports();
     flushDeletes();
     EXPECT_TRUE(area->subWindowList().isEmpty());
