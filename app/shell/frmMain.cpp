@@ -71,7 +71,7 @@ void frmMain::Form_Load() {
     tb::WmfPicture picture;
     if (picture.load(tb::ProgramFolder::resolve(QStringLiteral("images\\tallowbrook.wmf"))) &&
         !picture.isNull())
-        m_area->setBackgroundPicture(picture.toImage());
+        m_area->setBackgroundPicture(picture.toImage(devicePixelRatioF()));
     NewVisitObject();
 }
 

@@ -506,12 +506,13 @@ void WmfPicture::paint(QPainter* p, const QPointF& topLeft) const {
     p->restore();
 }
 
-QImage WmfPicture::toImage() const {
+QImage WmfPicture::toImage(qreal devicePixelRatio) const {
     if (!m_valid)
         return {};
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     const double w = m_size.width();
     const double h = m_size.height();
-    const double f = std::min({1.0, kMaxImageSide / w, kMaxImageSide / h,
+    const double f = std::min({ratio, kMaxImageSide / w, kMaxImageSide / h,
                                std::sqrt(static_cast<double>(kMaxImagePixels) / (w * h))});
     const QSize size(std::max(1, static_cast<int>(w * f)), std::max(1, static_cast<int>(h * f)));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -522,6 +523,8 @@ QImage WmfPicture::toImage() const {
     p.scale(size.width() / w, size.height() / h);
     paint(&p, QPointF(0, 0));
     p.end();
+    // Drawn at its own size on the screen, whatever the ratio; only a picture cut down to fit is smaller.
+    image.setDevicePixelRatio(std::max(1.0, f));
     return image;
 }
 

@@ -22,9 +22,10 @@ public:
     // In pixels at 96 dpi, from the bounding box and units per inch of the placeable header.
     QSize size() const;
     void paint(QPainter* p, const QPointF& topLeft) const;
-    // The picture at size() on a white ground; a picture larger than a screen (4096 pixels a side, or
-    // 3840 x 2400 pixels in all) scaled down to fit.
-    QImage toImage() const;
+    // The picture at size() on a white ground, drawn for a screen of the given device pixel ratio (sharp
+    // at 1.5x: size() times the ratio in device pixels); a picture larger than a screen (4096 device
+    // pixels a side, or 3840 x 2400 in all) scaled down to fit.
+    QImage toImage(qreal devicePixelRatio = 1.0) const;
 
 private:
     QByteArray m_data; // the records after the placeable and standard headers

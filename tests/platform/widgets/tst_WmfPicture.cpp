@@ -57,6 +57,10 @@ TEST_P(WmfSizes, SizeComesFromBoundingBoxAndUnitsPerInch) {
     EXPECT_FALSE(pic.isNull());
     EXPECT_EQ(pic.size(), c.expected);
     EXPECT_EQ(pic.toImage().size(), c.expected);
+    // On a screen at 1.5x the picture keeps its size and is drawn with one and a half times the pixels.
+    const QImage sharp = pic.toImage(1.5);
+    EXPECT_EQ(sharp.size(), c.expected * 1.5);
+    EXPECT_EQ(sharp.deviceIndependentSize().toSize(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wmf, WmfSizes, ::testing::ValuesIn(kSizes),
