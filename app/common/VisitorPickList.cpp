@@ -20,6 +20,19 @@
 
 namespace {
 
+// Whether the focus came by the clerk's own key or click, not by a window opening or closing.
+bool cameByHand(const QEvent& event) {
+    switch (static_cast<const QFocusEvent&>(event).reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::MouseFocusReason:
+    case Qt::ShortcutFocusReason:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Which cell (0-based column) each lblData label shows.
 QList<int> labelColumns(PickListKind kind) {
     if (kind == PickListKind::CheckOut)
@@ -242,9 +255,11 @@ void VisitorPickList::setEnterTarget(QAbstractButton* target) {
 }
 
 bool VisitorPickList::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_search && event->type() == QEvent::FocusIn) {
+    if (watched == m_search && event->type() == QEvent::FocusIn && cameByHand(*event)) {
         // The search's folded copy of the texts is made when the clerk comes to the box, not on the
-        // first letter typed (a million rows take a good part of a second).
+        // first letter typed (a million rows take a good part of a second). A form that opens with the
+        // focus in the box does not make it: the copy is as large as the list, and a clerk who opens the
+        // purge form to pick from the list should not pay for it; the first letter typed makes it then.
         tb::BusyCursor busy;
         m_model->prepareSearch();
     }

@@ -445,6 +445,25 @@ TEST_F(SearchListTest, ThePickIsTheHighlightedRowWhereverItMoves) {
     EXPECT_EQ(lblID->text(), sortedPick);
 }
 
+TEST_F(SearchListTest, TheSearchCopyIsMadeWhenTheClerkComesToTheBoxNotWhenAFormPutsTheFocusThere) {
+    const std::size_t listOnly = list->listModel()->memoryBytes();
+    auto focusIn = [&](Qt::FocusReason reason) {
+        QFocusEvent event(QEvent::FocusIn, reason);
+        QApplication::sendEvent(search, &event);
+    };
+    // A form opening or a window coming back puts the focus in the box by itself.
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::OtherFocusReason, Qt::PopupFocusReason})
+        focusIn(reason);
+    EXPECT_EQ(list->listModel()->memoryBytes(), listOnly);
+    focusIn(Qt::TabFocusReason);
+    EXPECT_GT(list->listModel()->memoryBytes(), listOnly);
+
+    // Without the copy made beforehand, the first letter typed makes it and finds as before.
+    list->FillVisitorList();
+    typeText(search, QStringLiteral("mul"));
+    EXPECT_EQ(column(0), inListOrder({"V-1", "V-2"}));
+}
+
 TEST_F(SearchListTest, TheModelKeepsTheItemModelRulesThroughFillSortAndSearch) {
     QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     list->selectRow(2);
