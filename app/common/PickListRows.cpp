@@ -288,8 +288,43 @@ void PickListRows::finish() {
             endPart(static_cast<int>(i));
     }
 
+    // Merge the parts: null names first (earlier parts, lower IDs, first), then names in order, equal
+    // names from the earlier part first.
+    m_library.clear();
+    m_library.reserve(total);
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        for (const quint32 local : m_parts[i].nullNames)
+            m_library.push_back(makeHandle(static_cast<int>(i), local));
+    }
+    const auto before = [&](std::size_t pa, const SortEntry& a, std::size_t pb, const SortEntry& b) {
+        int cmp = compareKeys(a, b);
+        if (cmp == 0 && (a.longer || b.longer))
+            cmp = compareFolded(text(makeHandle(static_cast<int>(pa), a.index), 2),
+                                text(makeHandle(static_cast<int>(pb), b.index), 2), kKeyBytes);
+        return cmp != 0 ? cmp < 0 : pa < pb;
+    };
+    std::vector<std::size_t> next(m_parts.size(), 0);
+    for (;;) {
+        std::size_t best = m_parts.size();
+        for (std::size_t i = 0; i < m_parts.size(); ++i) {
+            if (next[i] >= m_parts[i].byName.size())
+                continue;
+            if (best == m_parts.size() ||
+                before(i, m_parts[i].byName[next[i]], best, m_parts[best].byName[next[best]]))
+                best = i;
+        }
+        if (best == m_parts.size())
+            break;
+        m_library.push_back(makeHandle(static_cast<int>(best), m_parts[best].byName[next[best]++].index));
+    }
+    for (Part& p : m_parts) {
+        std::vector<SortEntry>().swap(p.byName);
+        std::vector<quint32>().swap(p.nullNames);
+    }
+
     // Rows that repeat a VisitorID already listed (keys compared as the list shows them; an empty key
-    // repeats freely). Found in stored order, which reads the texts front to back; which of them stays
+    // repeats freely). Looked for once the sort keys are gone, so that their memory and the table's are
+    // never taken at once. Found in stored order, which reads the texts front to back; which of them stays
     // is settled below by the library's order.
     std::vector<Handle> repeated;
     {
@@ -325,40 +360,6 @@ void PickListRows::finish() {
                 }
             }
         }
-    }
-
-    // Merge the parts: null names first (earlier parts, lower IDs, first), then names in order, equal
-    // names from the earlier part first.
-    m_library.clear();
-    m_library.reserve(total);
-    for (std::size_t i = 0; i < m_parts.size(); ++i) {
-        for (const quint32 local : m_parts[i].nullNames)
-            m_library.push_back(makeHandle(static_cast<int>(i), local));
-    }
-    const auto before = [&](std::size_t pa, const SortEntry& a, std::size_t pb, const SortEntry& b) {
-        int cmp = compareKeys(a, b);
-        if (cmp == 0 && (a.longer || b.longer))
-            cmp = compareFolded(text(makeHandle(static_cast<int>(pa), a.index), 2),
-                                text(makeHandle(static_cast<int>(pb), b.index), 2), kKeyBytes);
-        return cmp != 0 ? cmp < 0 : pa < pb;
-    };
-    std::vector<std::size_t> next(m_parts.size(), 0);
-    for (;;) {
-        std::size_t best = m_parts.size();
-        for (std::size_t i = 0; i < m_parts.size(); ++i) {
-            if (next[i] >= m_parts[i].byName.size())
-                continue;
-            if (best == m_parts.size() ||
-                before(i, m_parts[i].byName[next[i]], best, m_parts[best].byName[next[best]]))
-                best = i;
-        }
-        if (best == m_parts.size())
-            break;
-        m_library.push_back(makeHandle(static_cast<int>(best), m_parts[best].byName[next[best]++].index));
-    }
-    for (Part& p : m_parts) {
-        std::vector<SortEntry>().swap(p.byName);
-        std::vector<quint32>().swap(p.nullNames);
     }
 
     if (!repeated.empty()) {
