@@ -247,11 +247,8 @@ void VisitorPickList::keyPressEvent(QKeyEvent* event) {
 }
 
 void VisitorPickList::setEnterTarget(QAbstractButton* target) {
-    if (m_enterTarget)
-        m_enterTarget->removeEventFilter(this);
+    // Enter on the button itself presses it as on every button of a finished form (FinishForm).
     m_enterTarget = target;
-    if (target)
-        target->installEventFilter(this);
 }
 
 bool VisitorPickList::eventFilter(QObject* watched, QEvent* event) {
@@ -262,14 +259,6 @@ bool VisitorPickList::eventFilter(QObject* watched, QEvent* event) {
         // purge form to pick from the list should not pay for it; the first letter typed makes it then.
         tb::BusyCursor busy;
         m_model->prepareSearch();
-    }
-    if (watched == m_enterTarget && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            m_enterTarget->click();
-            return true;
-        }
     }
     if (watched == m_search && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
