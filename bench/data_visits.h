@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BenchMemory.h"
 #include "TempProgramFolder.h"
 #include "core/InstallSettings.h"
 #include "core/JetDate.h"
@@ -10,8 +11,6 @@
 #include <QFile>
 #include <QString>
 
-#include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -22,21 +21,6 @@ inline QString connectionString(const TempProgramFolder& folder) {
            tb::Connection::connectionString(folder.databaseFile(),
                                             tb::InstallSettings::databasePassword(folder.path())) +
            "User ID=;Persist Security Info=False;";
-}
-
-// Peak resident memory of the process so far, in MiB.
-inline double peakMiB() {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    char line[256];
-    double kib = -1;
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kib = std::atof(line + 6);
-    }
-    std::fclose(status);
-    return kib / 1024.0;
 }
 
 // Fills the register with `rows` plausible visits in one transaction, through the engine's own calls on

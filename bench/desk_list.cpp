@@ -1,6 +1,7 @@
 // The pick list and the check-in save against large registers. Each register is generated once per
 // process (plausible visits, one in ten still present) and kept for the benchmarks that use it.
 
+#include "BenchMemory.h"
 #include "ScriptedPrompt.h"
 #include "TempProgramFolder.h"
 #include "data_visits.h"
@@ -31,24 +32,6 @@
 #include <memory>
 
 namespace {
-
-long statusKb(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-// From here on the peak resident size is measured afresh.
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 struct Register {
     std::unique_ptr<TempProgramFolder> folder;

@@ -2,6 +2,7 @@
 // 200,000 people: from the keystroke in the last-name box to the offer shown, for the second and the
 // fourth typed letter, and the memory it takes. The register is generated once per process.
 
+#include "BenchMemory.h"
 #include "ScriptedPrompt.h"
 #include "TempProgramFolder.h"
 #include "data_visits.h"
@@ -32,29 +33,6 @@ namespace {
 
 constexpr int kVisits = 1'000'000;
 constexpr int kPeople = 200'000;
-
-long statusKb(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 struct Person {
     std::string last, first, company, city;

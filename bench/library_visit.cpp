@@ -2,6 +2,7 @@
 // in the same transactions, on one bare connection to the same encrypted file (key derived the same way,
 // same durability). The register of each size is generated once per process.
 
+#include "BenchMemory.h"
 #include "TempProgramFolder.h"
 #include "visit.h"
 
@@ -24,26 +25,6 @@
 #include <random>
 
 namespace {
-
-// ---- Peak memory --------------------------------------------------------------------------------------
-
-long statusKb(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-// Resets the peak to the present resident size, so a peak read afterwards belongs to what ran since.
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 // ---- The register -------------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // date: 400,000 left on or after it and 100,000 are still present (checked in long before it, so a purge
 // that looked at the wrong column would take them). Each run starts from a copy of the same file.
 
+#include "BenchMemory.h"
 #include "ScriptedPrompt.h"
 #include "TempProgramFolder.h"
 #include "visit.h"
@@ -33,24 +34,6 @@ constexpr int kVisits = 1'000'000;
 constexpr int kBefore = 500'000;
 constexpr int kPresent = 100'000;
 const QDate kCutOff(2026, 6, 1);
-
-long statusKb(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-// From here on the peak is measured afresh.
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 // The register, generated once per process; each run works on a fresh copy of its file.
 struct Register {
