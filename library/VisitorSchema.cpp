@@ -1,10 +1,17 @@
 #include "VisitorSchema.h"
 
-#include "visit.h"
-
 #include "data/Connection.h"
 
 namespace VisitorSchema {
+
+QStringList AddedIndexStatements() {
+    return {
+        // The returning-visitor offer finds the visits of a typed last-name beginning through this index.
+        // Only the last name: each index is rebuilt by a large dated purge, and a wider key (first name,
+        // company) cost that purge 2 s more on a million visits.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxVisitorReturning ON tblVisitor (LName)"),
+    };
+}
 
 QStringList Statements() {
     const QStringList tables = {
@@ -39,7 +46,7 @@ QStringList Statements() {
                        "Phone1 TEXT, Phone2 TEXT, Email TEXT, URL TEXT)"),
     };
     // The indexes the library adds to older registers, made the same way in a new one.
-    return tables + Visit::AddedIndexStatements();
+    return tables + AddedIndexStatements();
 }
 
 bool Create(const QString& file, const QString& password, QString* reason) {

@@ -1,6 +1,7 @@
 #include "visit.h"
 
 #include "ErrorLog.h"
+#include "VisitorSchema.h"
 
 #include "core/ErrorNumbers.h"
 #include "core/InstallSettings.h"
@@ -760,12 +761,6 @@ int Visit::PurgeCheckedOutBefore(const QDate& before) {
 
 namespace {
 
-// The returning-visitor offer finds the visits of a typed last-name beginning through this index. Only the
-// last name: each index is rebuilt by a large dated purge, and a wider key (first name, company) cost that
-// purge 2 s more on a million visits.
-const QString kReturningIndex =
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idxVisitorReturning ON tblVisitor (LName)");
-
 // The code point above every other: a last name beginning with the prefix sorts below the prefix
 // followed by it, byte by byte in UTF-8 as in UTF-16.
 QString rangeEnd(const QString& prefix) {
@@ -887,7 +882,7 @@ bool Visit::AddMissingIndexes() {
         return false;
     tb::Connection& con = *d->con;
     bool done = con.Open() && con.BeginTrans();
-    for (const QString& statement : AddedIndexStatements()) {
+    for (const QString& statement : VisitorSchema::AddedIndexStatements()) {
         if (done)
             done = con.ExecuteNonQuery(statement) >= 0;
     }
@@ -895,8 +890,4 @@ bool Visit::AddMissingIndexes() {
     d->unwind();
     con.clearErrors();
     return done;
-}
-
-QStringList Visit::AddedIndexStatements() {
-    return {kReturningIndex};
 }

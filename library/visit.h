@@ -141,9 +141,6 @@ public:
     // they are there; false (and nothing shown) when the register cannot be written.
     bool AddMissingIndexes();
 
-    // The statements that make those indexes, for the setup tool's new registers.
-    static QStringList AddedIndexStatements();
-
     // What state the installation's setting and register are in, so the start-up can say what is wrong
     // before anything else: reads the setting, opens the register (rewriting a file of the older key form
     // once) and has every page checked. Shows nothing and writes no log; safe on any thread.

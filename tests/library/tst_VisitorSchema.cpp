@@ -3,6 +3,19 @@
 
 namespace {
 
+// The names of the visit table's own indexes (not the ones the engine makes for a constraint).
+QStringList visitIndexes(TestDatabase& db) {
+    const auto names = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                               "tbl_name = 'tblVisitor' AND sql IS NOT NULL ORDER BY name"));
+    QStringList indexes;
+    for (; names && !names->Eof(); names->MoveNext())
+        indexes << names->field(0).toString();
+    return indexes;
+}
+
+const QStringList kVisitIndexes = {"idxVisitorCheckedOut", "idxVisitorPresent", "idxVisitorReturning",
+                                   "idxVisitorVisitorID"};
+
 // The register as the setup tool creates it through the library's schema.
 TEST_F(LibraryTest, SchemaDefaultsAVisitToPresentAndCarriesOnlyTheNarrowIndexes) {
     TestDatabase db(folder.path());
@@ -16,15 +29,37 @@ TEST_F(LibraryTest, SchemaDefaultsAVisitToPresentAndCarriesOnlyTheNarrowIndexes)
     EXPECT_TRUE(rs->field(QStringLiteral("CheckOutDate")).isNull());
     EXPECT_EQ(VisitorSchema::Statements().size(), 6);
     // The visit table carries only the narrow indexes: each one is paid for on every check-in and purge.
-    const auto names = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
-                                               "tbl_name = 'tblVisitor' AND sql IS NOT NULL ORDER BY name"));
-    ASSERT_TRUE(names);
-    QStringList indexes;
-    for (; !names->Eof(); names->MoveNext())
-        indexes << names->field(0).toString();
-    EXPECT_EQ(indexes, QStringList({"idxVisitorCheckedOut", "idxVisitorPresent", "idxVisitorReturning",
-                                    "idxVisitorVisitorID"}));
+    EXPECT_EQ(visitIndexes(db), kVisitIndexes);
 }
+
+// A register made new and one made by an earlier setup, without the indexes added since, both end with
+// every index of the schema once the library has added what is missing; the new one is left as it was.
+class SchemaIndexesTest : public LibraryTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SchemaIndexesTest, AddingMissingIndexesLeavesEveryIndexOfTheSchema) {
+    if (GetParam()) {
+        TestDatabase db(folder.path());
+        ASSERT_EQ(db.exec(QStringLiteral("DROP INDEX idxVisitorReturning")), 0)
+            << db.lastError().toStdString();
+        ASSERT_FALSE(visitIndexes(db).contains(QStringLiteral("idxVisitorReturning")));
+    }
+    Visit visit;
+    EXPECT_TRUE(visit.AddMissingIndexes());
+    TestDatabase db(folder.path());
+    EXPECT_EQ(visitIndexes(db), kVisitIndexes);
+    // Made by the schema's one statement: the last name alone, as the offer's search expects.
+    const auto sql =
+        db.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'idxVisitorReturning'"));
+    ASSERT_TRUE(sql && !sql->Eof());
+    EXPECT_TRUE(sql->field(0).toString().endsWith(QStringLiteral("ON tblVisitor (LName)")))
+        << sql->field(0).toString().toStdString();
+    EXPECT_EQ(prompt.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registers, SchemaIndexesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OlderRegister" : "NewRegister";
+                         });
 
 // A file that cannot take the tables leaves a reason and no half-made register.
 TEST_F(LibraryTest, CreateOnAFileThatIsNoRegisterGivesTheReason) {
