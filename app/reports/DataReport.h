@@ -1,5 +1,8 @@
 #pragma once
 
+#include "reports/ListRows.h"
+#include "reports/ReportLayouts.h"
+
 #include "data/Connection.h"
 #include "data/Recordset.h"
 
@@ -46,6 +49,18 @@ public:
 
     static bool IsOpen(const std::shared_ptr<tb::Recordset>& set) { return set && set->isOpen(); }
     static void CloseSet(std::shared_ptr<tb::Recordset>& set);
+
+    // The three lists as their reports read them: the rows of cmdCurrentVisitors, cmdCheckedOut and
+    // cmdReason_Grouping in the same order, counted when the list opens and read a page at a time when
+    // the pages are laid out (see ListRows). OpenList (re)opens the list of a report; false (the list then
+    // stays closed) when the database cannot be opened or read.
+    bool OpenList(ReportLayouts::Id id);
+    std::shared_ptr<ListRows>& List(ReportLayouts::Id id);
+    std::shared_ptr<ListRows> lstCurrentVisitors;
+    std::shared_ptr<ListRows> lstCheckedOut;
+    std::shared_ptr<ListRows> lstReason_Grouping;
+    // The statements of the three lists (the keys in report order, and the fields a row prints).
+    static ListRows::Statement ListStatement(ReportLayouts::Id id);
 
     // The error of the last command that failed (never holding the password).
     const tb::DbError& LastError() const { return m_lastError; }

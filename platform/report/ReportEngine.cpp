@@ -1,5 +1,6 @@
 #include "report/ReportEngine.h"
 
+#include "report/RecordsetRows.h"
 #include "report/ReportPrintJob.h"
 
 #include "core/Clock.h"
@@ -332,13 +333,24 @@ QString ReportEngine::expandCodes(const QString& caption, const ReportPage* page
     return out;
 }
 
+void ReportEngine::setData(const tb::Recordset* data) {
+    m_data = data;
+    m_ownRows = data ? std::make_shared<RecordsetRows>(data, m_layout.groupChapter) : nullptr;
+    m_rows = m_ownRows.get();
+}
+
+void ReportEngine::setRows(const ReportRows* rows) {
+    m_data = nullptr;
+    m_ownRows.reset();
+    m_rows = rows;
+}
+
 int ReportEngine::rowCount() const {
-    return m_data ? m_data->RecordCount() : 0;
+    return m_rows ? m_rows->rowCount() : 0;
 }
 
 int ReportEngine::childCount(int group) const {
-    const Recordset* children = m_data ? m_data->chapter(group, m_layout.groupChapter) : nullptr;
-    return children ? children->RecordCount() : 0;
+    return m_rows && !m_layout.groupChapter.isEmpty() ? m_rows->childCount(group) : 0;
 }
 
 FlowCursor ReportEngine::fillPage(const FlowCursor& from, int pageHeight,
@@ -484,49 +496,53 @@ std::vector<ReportPage> ReportEngine::paginate(int pageHeight) const {
     return pages;
 }
 
-const Recordset* ReportEngine::rowSet(const PlacedBand& band, int* row) const {
-    *row = -1;
-    if (!m_data)
-        return nullptr;
-    if (band.kind == BandKind::Detail && !m_layout.groupChapter.isEmpty()) {
-        *row = band.childRow;
-        return m_data->chapter(band.row, m_layout.groupChapter);
-    }
-    *row = band.row;
-    return m_data;
-}
-
-QString ReportEngine::bandText(const ReportItem& item, const PlacedBand& band, const ReportPage& page) const {
+QString ReportEngine::bandText(const ReportItem& item, const PlacedBand& band, const ReportPage& page,
+                               const RowRef& row) const {
     if (item.kind == ItemKind::Label)
         return expandCodes(item.text, &page);
+    const bool grouped = !m_layout.groupChapter.isEmpty();
     if (item.kind == ItemKind::Count) {
         // The count of the group's rows (or of all rows outside a group) that have a value in the field.
-        const Recordset* set = m_data;
-        if (set && !m_layout.groupChapter.isEmpty() && band.row >= 0)
-            set = m_data->chapter(band.row, m_layout.groupChapter);
-        qint64 n = 0;
-        if (set) {
-            const int column = set->fieldIndex(item.text);
-            for (int r = 0, rows = set->RecordCount(); r < rows && column >= 0; ++r) {
-                if (!set->value(r, column).isNull())
-                    ++n;
-            }
-        }
+        const qint64 n = m_rows ? m_rows->countValues(grouped ? band.row : -1, item.text) : 0;
         return formatValue(QVariant(n), item.format);
     }
-    int row = -1;
-    const Recordset* set = rowSet(band, &row);
-    if (!set || row < 0 || row >= set->RecordCount())
+    if (band.kind == BandKind::Detail) {
+        if (!row.set || row.row < 0 || row.row >= row.set->RecordCount())
+            return {};
+        const int column = row.set->fieldIndex(item.text);
+        if (column < 0)
+            return {};
+        return formatValue(row.set->value(row.row, column), item.format) + item.suffix;
+    }
+    // Outside the detail rows a field is one of the group's own (a list has none there).
+    QVariant value;
+    if (!grouped || !m_rows || band.row < 0 || !m_rows->groupValue(band.row, item.text, &value))
         return {};
-    const int column = set->fieldIndex(item.text);
-    if (column < 0)
-        return {};
-    return formatValue(set->value(row, column), item.format) + item.suffix;
+    return formatValue(value, item.format) + item.suffix;
 }
 
 std::vector<PlacedItem> ReportEngine::placeItems(const ReportPage& page) const {
+    // The detail rows of the page are read at once, in the order their bands come.
+    const bool grouped = !m_layout.groupChapter.isEmpty();
+    std::vector<RowSpan> spans;
+    for (const PlacedBand& band : page.bands) {
+        if (band.kind != BandKind::Detail)
+            continue;
+        const int group = grouped ? band.row : -1;
+        const int row = grouped ? band.childRow : band.row;
+        if (!spans.empty() && spans.back().group == group && spans.back().first + spans.back().count == row)
+            ++spans.back().count;
+        else
+            spans.push_back({group, row, 1});
+    }
+    const PageRows rows = m_rows && !spans.empty() ? m_rows->readRows(spans) : PageRows{};
+    std::size_t nextRow = 0;
+
     std::vector<PlacedItem> out;
     for (const PlacedBand& band : page.bands) {
+        RowRef row;
+        if (band.kind == BandKind::Detail && nextRow < rows.rows.size())
+            row = rows.rows[nextRow++];
         const ReportSection& section = m_layout.section(band.kind);
         for (const ReportItem& item : section.items) {
             PlacedItem placed;
@@ -538,7 +554,7 @@ std::vector<PlacedItem> ReportEngine::placeItems(const ReportPage& page) const {
             placed.centerVertically = item.centerVertically;
             placed.rect = QRectF(item.left, band.top + item.top, item.width, item.height);
             if (isText(item.kind)) {
-                QString text = bandText(item, band, page);
+                QString text = bandText(item, band, page, row);
                 text = item.wordWrap ? fitBox(text, item.font, item.width, item.height)
                                      : fitCell(oneLine(text), item.font, item.width);
                 placed.text = text;
