@@ -7,7 +7,8 @@ namespace tb::report {
 RecordsetRows::RecordsetRows(std::shared_ptr<const Recordset> set, QString chapter)
     : m_owned(std::move(set)), m_set(m_owned.get()), m_chapter(std::move(chapter)) {}
 
-RecordsetRows::RecordsetRows(const Recordset* set, QString chapter) : m_set(set), m_chapter(std::move(chapter)) {}
+RecordsetRows::RecordsetRows(const Recordset* set, QString chapter)
+    : m_set(set), m_chapter(std::move(chapter)) {}
 
 int RecordsetRows::rowCount() const {
     return m_set ? m_set->RecordCount() : 0;

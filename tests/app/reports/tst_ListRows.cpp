@@ -80,7 +80,8 @@ struct ListCase {
 const ListCase kLists[] = {
     {"current", Id::CurrentVisitors, [](DataReport& e) { return e.cmdCurrentVisitors(); },
      &DataReport::rscmdCurrentVisitors},
-    {"checkedout", Id::CheckedOut, [](DataReport& e) { return e.cmdCheckedOut(); }, &DataReport::rscmdCheckedOut},
+    {"checkedout", Id::CheckedOut, [](DataReport& e) { return e.cmdCheckedOut(); },
+     &DataReport::rscmdCheckedOut},
     {"reason", Id::Reason, [](DataReport& e) { return e.cmdReason_Grouping(); },
      &DataReport::rscmdReason_Grouping},
 };
@@ -99,7 +100,7 @@ protected:
         ASSERT_TRUE(con.BeginTrans());
         const QStringList names = {QStringLiteral("MÜLLER, Jürgen"), QStringLiteral("李, 小龙"),
                                    QStringLiteral("عبد الله, محمد"), QStringLiteral("smith, john"),
-                                   QStringLiteral("SMITH, John"), QStringLiteral("O'BRIEN, Siobhán")};
+                                   QStringLiteral("SMITH, John"),    QStringLiteral("O'BRIEN, Siobhán")};
         const QStringList reasons = {QStringLiteral("Meeting"), QStringLiteral("Tour"),
                                      QStringLiteral("Delivery"), QString(), QStringLiteral("Audit")};
         for (int i = 1; i <= visits; ++i) {
@@ -110,18 +111,19 @@ protected:
             // Meeting is two visits in three; the others share the rest unevenly (one without a reason).
             static const int kShare[] = {1, 1, 1, 1, 1, 2, 2, 2, 3, 4};
             const QString reason = i % 3 != 0 ? reasons[0] : reasons[kShare[(i / 3) % 10]];
-            ASSERT_EQ(con.ExecuteNonQuery(
-                          QStringLiteral("INSERT INTO tblVisitor (VisitorID, FullName, Company, Badge, Reason, "
-                                         "Visiting, CheckInDate, CheckInTime, CheckedOut, CheckOutDate, "
-                                         "CheckOutTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {QStringLiteral("V-%1").arg(i), name.isEmpty() ? QVariant() : QVariant(name),
-                           QStringLiteral("Company %1").arg(i % 11), QStringLiteral("B%1").arg(i),
-                           reason.isEmpty() ? QVariant() : QVariant(reason), QStringLiteral("Front Office"),
-                           tb::JetDate::dateOnly(in), tb::JetDate::timeOnly(QTime(8 + i % 9, i % 60)),
-                           out ? QStringLiteral("YES") : QStringLiteral("NO"),
-                           out ? QVariant(tb::JetDate::dateOnly(in)) : QVariant(),
-                           out ? QVariant(tb::JetDate::timeOnly(QTime(17, i % 60))) : QVariant()}),
-                      1);
+            ASSERT_EQ(
+                con.ExecuteNonQuery(
+                    QStringLiteral("INSERT INTO tblVisitor (VisitorID, FullName, Company, Badge, Reason, "
+                                   "Visiting, CheckInDate, CheckInTime, CheckedOut, CheckOutDate, "
+                                   "CheckOutTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {QStringLiteral("V-%1").arg(i), name.isEmpty() ? QVariant() : QVariant(name),
+                     QStringLiteral("Company %1").arg(i % 11), QStringLiteral("B%1").arg(i),
+                     reason.isEmpty() ? QVariant() : QVariant(reason), QStringLiteral("Front Office"),
+                     tb::JetDate::dateOnly(in), tb::JetDate::timeOnly(QTime(8 + i % 9, i % 60)),
+                     out ? QStringLiteral("YES") : QStringLiteral("NO"),
+                     out ? QVariant(tb::JetDate::dateOnly(in)) : QVariant(),
+                     out ? QVariant(tb::JetDate::timeOnly(QTime(17, i % 60))) : QVariant()}),
+                1);
         }
         ASSERT_TRUE(con.CommitTrans());
     }
@@ -306,6 +308,36 @@ TEST_F(ListRowsTest, ALaterWriteDoesNotMoveTheRowsOfAnOpenList) {
         }
     }
     EXPECT_GT(changed, 0);
+}
+
+// The checked-out list runs newest first by ID whatever the size of the IDs (they are put in order in
+// memory, by their digits).
+TEST_F(ListRowsTest, CheckedOutRunsByIdHighestFirst) {
+    fill(40);
+    TestDatabase db(folder.path());
+    const qint64 ids[] = {65535, 65536, 65537, 70000, 131072, (qint64(1) << 32) + 5, qint64(1) << 40, 41};
+    for (qint64 id : ids) {
+        ASSERT_EQ(
+            db.exec(QStringLiteral("INSERT INTO tblVisitor (ID, VisitorID, FullName, Reason, CheckInDate, "
+                                   "CheckedOut, CheckOutDate) VALUES (?, ?, 'X', 'Tour', ?, 'YES', ?)"),
+                    {QVariant(id), QStringLiteral("W-%1").arg(id), tb::JetDate::dateOnly(QDate(2026, 12, 1)),
+                     tb::JetDate::dateOnly(QDate(2026, 12, 1))}),
+            1)
+            << db.lastError().toStdString();
+    }
+    DataReport env;
+    ASSERT_TRUE(env.cmdCheckedOut());
+    ASSERT_TRUE(env.OpenList(Id::CheckedOut));
+    const tb::Recordset& want = *env.rscmdCheckedOut;
+    const int column = want.fieldIndex(QStringLiteral("VisitorID"));
+    const std::vector<qint64>& got = env.lstCheckedOut->ids();
+    ASSERT_EQ(int(got.size()), want.RecordCount());
+    for (int r = 0; r < want.RecordCount(); ++r) {
+        const QString visitor = db.query(QStringLiteral("SELECT VisitorID FROM tblVisitor WHERE ID = ?"),
+                                         {QVariant(got[std::size_t(r)])})
+                                    ->text(0, 0);
+        EXPECT_EQ(visitor, want.text(r, column)) << "row " << r;
+    }
 }
 
 // The whole list for a CSV file: the rows of the command, in its order, with its fields.
