@@ -180,10 +180,21 @@ std::shared_ptr<ListRows>& DataReport::List(ReportLayouts::Id id) {
     return lstReason_Grouping;
 }
 
+std::function<std::shared_ptr<ListRows>(tb::DbError*)> DataReport::ListReader(ReportLayouts::Id id) const {
+    return [connection = connectionString(false), statement = ListStatement(id)](tb::DbError* error) {
+        return ListRows::Open(connection, statement, error);
+    };
+}
+
+bool DataReport::SetList(ReportLayouts::Id id, std::shared_ptr<ListRows> list, const tb::DbError& error) {
+    m_lastError = list ? tb::DbError{} : error;
+    List(id) = std::move(list);
+    return List(id) != nullptr;
+}
+
 bool DataReport::OpenList(ReportLayouts::Id id) {
-    std::shared_ptr<ListRows>& list = List(id);
-    list.reset();
-    m_lastError = {};
-    list = ListRows::Open(connectionString(false), ListStatement(id), &m_lastError);
-    return list != nullptr;
+    List(id).reset();
+    tb::DbError error;
+    std::shared_ptr<ListRows> list = ListReader(id)(&error);
+    return SetList(id, std::move(list), error);
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 // The report data: a connection of its own, conReport, to mdb/Visits.mdb below the current directory, and
@@ -56,6 +57,11 @@ public:
     // stays closed) when the database cannot be opened or read.
     bool OpenList(ReportLayouts::Id id);
     std::shared_ptr<ListRows>& List(ReportLayouts::Id id);
+    // OpenList in two steps, so that the reading may run on another thread: the reader holds all it
+    // needs and touches nothing of the environment; SetList then takes its result (nullptr: failed, with
+    // the error) and returns whether there is a list.
+    std::function<std::shared_ptr<ListRows>(tb::DbError*)> ListReader(ReportLayouts::Id id) const;
+    bool SetList(ReportLayouts::Id id, std::shared_ptr<ListRows> list, const tb::DbError& error);
     std::shared_ptr<ListRows> lstCurrentVisitors;
     std::shared_ptr<ListRows> lstCheckedOut;
     std::shared_ptr<ListRows> lstReason_Grouping;

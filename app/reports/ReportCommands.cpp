@@ -27,6 +27,7 @@
 #include <QToolBar>
 
 #include <array>
+#include <future>
 
 using ReportLayouts::Id;
 using tb::report::ReportPreview;
@@ -178,19 +179,25 @@ bool isEmpty(const tb::Recordset* set) {
 // The steps every Reports menu entry takes; a step that fails is skipped.
 void runListReport(Id id, quint8 checkType, const QString& emptyMessage) {
     tb::BusyCursor busy;
+    DataReport& env = DataReport::Instance();
+    // The list is counted on a thread of its own while the check runs: both only read, each on its own
+    // connection, so the click waits for the longer of the two instead of both. A list the check finds
+    // empty is thrown away.
+    tb::DbError listError;
+    std::future<std::shared_ptr<ListRows>> reading = std::async(
+        std::launch::async, [reader = env.ListReader(id), &listError] { return reader(&listError); });
     rsData = objVisit ? objVisit->RefreshFiles(checkType) : nullptr;
     if (isEmpty(rsData.get())) {
         ReleaseRecordset();
+        reading.wait();
         busy.release();
         tb::PromptOk(emptyMessage, tb::PromptIcon::Exclamation, tb::kProgramTitle);
         return;
     }
     ReleaseRecordset();
 
-    DataReport& env = DataReport::Instance();
     closeOld(env, id);
-    // The list is counted here and its rows are read as its pages are laid out.
-    const bool ran = env.OpenList(id);
+    const bool ran = env.SetList(id, reading.get(), listError);
     busy.release();
     // A database the report connection cannot read leaves nothing to show.
     if (!ran)
