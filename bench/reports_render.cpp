@@ -225,18 +225,20 @@ void BM_ClickCheck(benchmark::State& state) {
     objVisit.reset();
 }
 
+// state.range(1): 0 the checked-out list, 1 the list by reason (every checked-out visit, grouped).
 void BM_ListOpen(benchmark::State& state) {
     MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
     Register& r = registerOf(int(state.range(0)));
     enter(r);
     DataReport env;
+    const ReportLayouts::Id id = state.range(1) ? ReportLayouts::Id::Reason : ReportLayouts::Id::CheckedOut;
     for (auto _ : state) {
-        if (!env.OpenList(ReportLayouts::Id::CheckedOut)) {
+        if (!env.OpenList(id)) {
             state.SkipWithError("the list could not be read");
             return;
         }
     }
-    state.counters["rows"] = env.lstCheckedOut->visitCount();
+    state.counters["rows"] = env.List(id)->visitCount();
 }
 
 void BM_CheckedOutCommand(benchmark::State& state) {
@@ -428,7 +430,10 @@ BENCHMARK(BM_ClickToFirstPage)
     ->UseRealTime()
     ->Iterations(5);
 BENCHMARK(BM_ClickCheck)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ListOpen)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListOpen)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_CheckedOutCommand)
     ->Arg(10000)
     ->Arg(100000)
