@@ -91,6 +91,21 @@ struct FontCache {
     }
     QHash<int, QHash<QString, qreal>> widths;
 
+    qreal ellipsisWidth(const FontSpec& style) {
+        const int k = key(style);
+        auto it = ellipsisWidths.find(k);
+        if (it == ellipsisWidths.end())
+            it = ellipsisWidths.insert(k, metricsOf(style).horizontalAdvance(QString(QChar(0x2026))));
+        return *it;
+    }
+    QHash<int, qreal> ellipsisWidths;
+
+    // Texts cut to a cell, by font and cell width.
+    static qint64 cellKey(const FontSpec& style, qreal width) {
+        return (qint64(key(style)) << 32) + qint64(std::llround(width * 64));
+    }
+    QHash<qint64, QHash<QString, QString>> elided;
+
     const QFontMetricsF& metricsOf(const FontSpec& style) {
         const int k = key(style);
         auto it = metrics.find(k);
@@ -202,6 +217,10 @@ QString ReportEngine::fitText(const QString& text, const QFont& font, qreal widt
 QString ReportEngine::fitText(const QString& text, const QFontMetricsF& fm, qreal width) {
     if (fm.horizontalAdvance(text) <= width)
         return text;
+    return fitPrefix(text, fm, width);
+}
+
+QString ReportEngine::fitPrefix(const QString& text, const QFontMetricsF& fm, qreal width) {
     // Cut between whole characters (a letter with its accents stays together).
     std::vector<qsizetype> ends;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -225,14 +244,18 @@ QString ReportEngine::elideText(const QString& text, const QFont& font, qreal wi
 QString ReportEngine::elideText(const QString& text, const QFontMetricsF& fm, qreal width) {
     if (fm.horizontalAdvance(text) <= width)
         return text;
-    const QString ellipsis(QChar(0x2026));
-    const qreal room = width - fm.horizontalAdvance(ellipsis);
+    return elideTooWide(text, fm, width, fm.horizontalAdvance(QString(QChar(0x2026))));
+}
+
+QString ReportEngine::elideTooWide(const QString& text, const QFontMetricsF& fm, qreal width,
+                                   qreal ellipsisWidth) {
+    const qreal room = width - ellipsisWidth;
     if (room < 0)
-        return fitText(text, fm, width);
-    QString kept = fitText(text, fm, room);
+        return fitPrefix(text, fm, width);
+    QString kept = fitPrefix(text, fm, room);
     while (!kept.isEmpty() && kept.back().isSpace())
         kept.chop(1);
-    return kept + ellipsis;
+    return kept + QChar(0x2026);
 }
 
 namespace {
@@ -285,9 +308,19 @@ QStringList ReportEngine::wrapText(const QString& text, const QFont& font, qreal
 }
 
 QString ReportEngine::fitCell(const QString& text, const FontSpec& font, qreal width) {
-    if (fontCache().widthOf(font, text) <= width)
+    FontCache& cache = fontCache();
+    if (cache.widthOf(font, text) <= width)
         return text;
-    return elideText(text, fontCache().metricsOf(font), width);
+    // Lists repeat their long companies and reasons: each is cut once for a cell of its width.
+    QHash<QString, QString>& known = cache.elided[FontCache::cellKey(font, width)];
+    const auto it = known.constFind(text);
+    if (it != known.constEnd())
+        return *it;
+    const QString cut = elideTooWide(text, cache.metricsOf(font), width, cache.ellipsisWidth(font));
+    if (known.size() > 50000)
+        known.clear();
+    known.insert(text, cut);
+    return cut;
 }
 
 QString ReportEngine::fitBox(const QString& text, const FontSpec& font, qreal width, qreal height) {

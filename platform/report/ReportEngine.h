@@ -152,6 +152,10 @@ public:
 private:
     static QString fitText(const QString& text, const QFontMetricsF& metrics, qreal width);
     static QString elideText(const QString& text, const QFontMetricsF& metrics, qreal width);
+    // The same for a text already known to be wider than width (its whole width is not measured again).
+    static QString fitPrefix(const QString& text, const QFontMetricsF& metrics, qreal width);
+    static QString elideTooWide(const QString& text, const QFontMetricsF& metrics, qreal width,
+                                qreal ellipsisWidth);
     static QString fitCell(const QString& text, const FontSpec& font, qreal width);
     static QString fitBox(const QString& text, const FontSpec& font, qreal width, qreal height);
     // Places bands from `from` down one page; `sink` (when given) receives each band. Returns where the
