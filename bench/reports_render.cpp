@@ -1,4 +1,7 @@
 // Reports over registers of 10,000 to 1,000,000 checked-out visits, measured as a clerk waits for them:
+// - from the click on the menu entry to page 1 painted on screen (the check for rows, the list counted,
+//   the preview made and page 1 read and painted), beside a floor: on one bare connection the same count
+//   and page 1's rows, painted into a picture;
 // - the report command alone (the rows read through the report connection);
 // - the preview: from the rows in hand to the first page painted on screen, with the memory it takes,
 //   beside a floor that paints page 1 alone into a picture;
@@ -7,6 +10,7 @@
 #include "TempProgramFolder.h"
 
 #include "MockClock.h"
+#include "common/ProgramGlobals.h"
 #include "core/InstallSettings.h"
 #include "core/JetDate.h"
 #include "core/ProgramFolder.h"
@@ -16,7 +20,9 @@
 #include "report/ReportPreview.h"
 #include "report/ReportPrintJob.h"
 #include "reports/DataReport.h"
+#include "reports/ReportCommands.h"
 #include "reports/ReportLayouts.h"
+#include "reports/ReportParts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +36,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -57,9 +64,15 @@ void resetPeak() {
 
 struct Register {
     std::unique_ptr<TempProgramFolder> folder;
-    DataReport env; // the rows of the checked-out list, read once
+    DataReport env; // the rows of the checked-out list, read once when a measurement needs them in hand
+    bool filled = false;
     bool ready = false;
 };
+
+void enter(Register& r) {
+    tb::ProgramFolder::setPath(r.folder->path());
+    QDir::setCurrent(r.folder->path());
+}
 
 // One register per size, filled once in one transaction: every visit checked out within the last year.
 Register& registerOf(int visits) {
@@ -89,10 +102,16 @@ Register& registerOf(int visits) {
              tb::JetDate::timeOnly(QTime(9, i % 60)), tb::JetDate::dateOnly(out),
              tb::JetDate::timeOnly(QTime(16, i % 60, 5))});
     }
-    con.CommitTrans();
-    tb::ProgramFolder::setPath(r.folder->path());
-    QDir::setCurrent(r.folder->path());
-    r.ready = r.env.cmdCheckedOut();
+    r.filled = con.CommitTrans();
+    return r;
+}
+
+// The register with the rows of the checked-out list in hand.
+Register& rowsOf(int visits) {
+    Register& r = registerOf(visits);
+    enter(r);
+    if (r.filled && !r.ready)
+        r.ready = r.env.cmdCheckedOut();
     return r;
 }
 
@@ -101,9 +120,130 @@ tb::report::ReportLayout checkedOutLayout(const tb::Recordset* rows = nullptr) {
     return ReportLayouts::Layout(ReportLayouts::Id::CheckedOut, QStringLiteral("Acme"), rows);
 }
 
-void BM_CheckedOutCommand(benchmark::State& state) {
+// From the click on "Checked Out Visitors Over Past 365 Days" to page 1 painted on screen: the menu
+// command as the main window runs it (the check for rows, the list counted, the preview made and shown),
+// then the event loop until page 1 has been read and painted. growth_MiB: what the resident set grew by.
+void BM_ClickToFirstPage(benchmark::State& state) {
     MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
     Register& r = registerOf(int(state.range(0)));
+    if (!r.filled) {
+        state.SkipWithError("no register");
+        return;
+    }
+    enter(r);
+    NewVisitObject();
+    strCompany = QStringLiteral("Acme");
+    long growth = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const long before = peakKiB();
+        ReportCommands::ShowCheckedOutVisitors();
+        tb::report::ReportPreview* preview = ReportCommands::OpenPreview(QStringLiteral("rptCheckedOut"));
+        if (!preview) {
+            state.SkipWithError("no preview");
+            return;
+        }
+        for (;;) {
+            const std::vector<int> held = preview->pageView()->pagesInMemory();
+            if (std::find(held.begin(), held.end(), 0) != held.end())
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        growth = std::max(growth, peakKiB() - before);
+        pages = preview->pageCount();
+        state.PauseTiming();
+        ReportCommands::ReleaseReports();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    objVisit.reset();
+    state.counters["pages"] = pages;
+    state.counters["growth_MiB"] = double(growth) / 1024.0;
+}
+
+// The floor of the click: on one bare connection, opened once, the count of the list (with the span of its
+// dates) and the rows of page 1 (the 17 newest), painted as page 1 into a picture of the size the preview
+// shows. Less cannot show "Page 1 of m" with the summary line.
+void BM_ClickFloor(benchmark::State& state) {
+    MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
+    Register& r = registerOf(int(state.range(0)));
+    if (!r.filled) {
+        state.SkipWithError("no register");
+        return;
+    }
+    enter(r);
+    tb::Connection con(tb::Connection::connectionString(
+        r.folder->databaseFile(), tb::InstallSettings::databasePassword(r.folder->path())));
+    if (!con.Open()) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    const QVariantList since{tb::JetDate::dateOnly(QDate(2026, 12, 17).addDays(-365))};
+    const QString where =
+        QStringLiteral(" FROM tblVisitor WHERE CheckOutDate < Now() + 1 AND CheckOutDate >= ? "
+                       "AND CheckedOut = 'YES'");
+    for (auto _ : state) {
+        std::unique_ptr<tb::Recordset> count = con.Execute(
+            QStringLiteral("SELECT COUNT(*), MIN(CheckOutDate), MAX(CheckOutDate)") + where, since);
+        // The newest rows straight from the table, not through the index of the dates (which would sort
+        // every visit to find them).
+        std::shared_ptr<tb::Recordset> page = con.Execute(
+            QStringLiteral("SELECT Badge, FullName, Company, Visiting, Reason, CheckOutDate, CheckoutTime, "
+                           "CheckedOut, VisitorID FROM tblVisitor NOT INDEXED WHERE CheckOutDate < Now() + 1 "
+                           "AND CheckOutDate >= ? AND CheckedOut = 'YES' ORDER BY ID DESC LIMIT 17"),
+            since);
+        if (!count || !page) {
+            state.SkipWithError("the floor's reads failed");
+            return;
+        }
+        ReportParts::ListFacts facts;
+        facts.count = count->value(0, 0).toLongLong();
+        tb::report::ReportEngine engine(ReportLayouts::LayoutWithSummary(
+            ReportLayouts::Id::CheckedOut, QStringLiteral("Acme"), ReportParts::ListSummary(facts)));
+        engine.setData(page.get());
+        QImage picture(870, 615, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.scale(870.0 / 16838, 870.0 / 16838);
+        const tb::report::Pagination one = engine.paginateIndex(11000);
+        engine.paintPage(painter, engine.page(one, 0));
+        benchmark::DoNotOptimize(count);
+    }
+}
+
+// The two reads of the click, alone: the menu's check for rows (RefreshFiles), and the list counted
+// (its IDs read in report order).
+void BM_ClickCheck(benchmark::State& state) {
+    MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
+    Register& r = registerOf(int(state.range(0)));
+    enter(r);
+    NewVisitObject();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(objVisit->RefreshFiles(Visit::CheckedOutBeforeTomorrow));
+    objVisit.reset();
+}
+
+// state.range(1): 0 the checked-out list, 1 the list by reason (every checked-out visit, grouped).
+void BM_ListOpen(benchmark::State& state) {
+    MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
+    Register& r = registerOf(int(state.range(0)));
+    enter(r);
+    DataReport env;
+    const ReportLayouts::Id id = state.range(1) ? ReportLayouts::Id::Reason : ReportLayouts::Id::CheckedOut;
+    for (auto _ : state) {
+        if (!env.OpenList(id)) {
+            state.SkipWithError("the list could not be read");
+            return;
+        }
+    }
+    state.counters["rows"] = env.List(id)->visitCount();
+}
+
+void BM_CheckedOutCommand(benchmark::State& state) {
+    MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
+    Register& r = rowsOf(int(state.range(0)));
     DataReport env;
     for (auto _ : state) {
         if (!env.cmdCheckedOut()) {
@@ -120,7 +260,7 @@ void BM_CheckedOutCommand(benchmark::State& state) {
 // added.
 void BM_PreviewFirstPage(benchmark::State& state) {
     MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
-    Register& r = registerOf(int(state.range(0)));
+    Register& r = rowsOf(int(state.range(0)));
     if (!r.ready) {
         state.SkipWithError("no rows");
         return;
@@ -152,7 +292,7 @@ void BM_PreviewFirstPage(benchmark::State& state) {
 // The floor of the preview: page 1 laid out and painted alone into a picture of the same size.
 void BM_PreviewFloor(benchmark::State& state) {
     MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
-    Register& r = registerOf(int(state.range(0)));
+    Register& r = rowsOf(int(state.range(0)));
     if (!r.ready) {
         state.SkipWithError("no rows");
         return;
@@ -169,18 +309,31 @@ void BM_PreviewFloor(benchmark::State& state) {
     }
 }
 
-// The whole list into a PDF file as Save as PDF writes it: page after page from the event loop.
+// The whole list into a PDF file as Save as PDF writes it: page after page from the event loop. With
+// state.range(1) the rows are those of the list as the program opens it (read by ID a window at a time),
+// otherwise the command's rows in hand.
 void BM_CheckedOutPdf(benchmark::State& state) {
     MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
-    Register& r = registerOf(int(state.range(0)));
-    if (!r.ready) {
+    const bool paged = state.range(1) != 0;
+    Register& r = paged ? registerOf(int(state.range(0))) : rowsOf(int(state.range(0)));
+    DataReport env;
+    if (paged) {
+        enter(r);
+        if (!env.OpenList(ReportLayouts::Id::CheckedOut)) {
+            state.SkipWithError("no list");
+            return;
+        }
+    } else if (!r.ready) {
         state.SkipWithError("no rows");
         return;
     }
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("checkedout.pdf"));
     tb::report::ReportEngine engine(checkedOutLayout());
-    engine.setData(r.env.rscmdCheckedOut.get());
+    if (paged)
+        engine.setRows(env.lstCheckedOut.get());
+    else
+        engine.setData(r.env.rscmdCheckedOut.get());
     int pages = 0;
     long peak = 0;
     for (auto _ : state) {
@@ -211,7 +364,7 @@ void BM_CheckedOutPdf(benchmark::State& state) {
 // the texts made and the rows counted per page beforehand; no layout, no fitting, no report engine.
 void BM_PdfFloor(benchmark::State& state) {
     MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
-    Register& r = registerOf(int(state.range(0)));
+    Register& r = rowsOf(int(state.range(0)));
     if (!r.ready) {
         state.SkipWithError("no rows");
         return;
@@ -268,6 +421,19 @@ void BM_PdfFloor(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_ClickFloor)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClickToFirstPage)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_ClickCheck)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListOpen)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_CheckedOutCommand)
     ->Arg(10000)
     ->Arg(100000)
@@ -289,8 +455,10 @@ BENCHMARK(BM_PreviewFirstPage)
     ->Iterations(5);
 BENCHMARK(BM_PdfFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_CheckedOutPdf)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);

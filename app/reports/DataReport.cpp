@@ -58,6 +58,8 @@ DataReport::~DataReport() {
     for (auto* set :
          {&rscmdCurrentVisitors, &rscmdCheckedOut, &rscmdReason_Grouping, &rscmdProfile, &rscmdOutProfile})
         CloseSet(*set);
+    for (auto* list : {&lstCurrentVisitors, &lstCheckedOut, &lstReason_Grouping})
+        list->reset();
 }
 
 void DataReport::CloseSet(std::shared_ptr<tb::Recordset>& set) {
@@ -123,4 +125,78 @@ bool DataReport::cmdProfile(const QString& VisID) {
 
 bool DataReport::cmdOutProfile(const QString& VisID) {
     return run(rscmdOutProfile, kOutProfile, {VisID}, false);
+}
+
+ListRows::Statement DataReport::ListStatement(ReportLayouts::Id id) {
+    using ReportLayouts::Id;
+    ListRows::Statement statement;
+    statement.table = QStringLiteral("tblVisitor");
+    switch (id) {
+    case Id::CurrentVisitors:
+        // As kCurrentVisitors; visitors of one name stay in the order they came.
+        statement.keys = QStringLiteral(
+            "SELECT ID, CheckInDate FROM tblVisitor WHERE CheckedOut = 'NO' ORDER BY FullName, ID");
+        statement.columns = QStringLiteral(
+            "Badge, Company, FullName, CheckInDate, Visiting, CheckInTime, Reason, CheckedOut");
+        break;
+    case Id::CheckedOut:
+        // As kCheckedOut. The keys come from the index of the checked-out visits alone, in its order, and
+        // are put newest first in memory: cheaper than having the engine sort them.
+        statement.keys =
+            QStringLiteral("SELECT ID, CheckOutDate FROM tblVisitor WHERE CheckOutDate < Now() + 1 "
+                           "AND CheckOutDate >= ? AND CheckedOut = 'YES'");
+        statement.params = {tb::JetDate::dateOnly(tb::Clock::today().addDays(-365))};
+        statement.newestFirst = true;
+        statement.columns = QStringLiteral(
+            "Badge, FullName, Company, Visiting, Reason, CheckOutDate, CheckoutTime, CheckedOut, VisitorID");
+        break;
+    case Id::Reason:
+    default:
+        // As kReasonGrouping: the groups in the order of their reason, each group's visits by name. The
+        // command reads the visits through the index of the checked-out ones, so visits of one name come
+        // in the order of that index (date out, then VisitorID): said here in so many words. With the
+        // order spelt out the table is read in its stored order (nearly every visit is checked out):
+        // through the index, each visit would cost a page of the table decrypted on its own.
+        statement.keys = QStringLiteral(
+            "SELECT ID, CheckOutDate, Reason, FullName IS NOT NULL FROM tblVisitor NOT INDEXED "
+            "WHERE CheckedOut = 'YES' ORDER BY Reason, FullName, CheckOutDate, VisitorID, ID");
+        statement.columns = QStringLiteral("VisitorID, Reason, Visiting, FullName, Company, CheckInDate, "
+                                           "CheckInTime, CheckOutDate, CheckOutTime");
+        statement.groupField = QStringLiteral("Reason");
+        statement.countedField = QStringLiteral("FullName");
+        statement.chapter = QStringLiteral("cmdReason");
+        break;
+    }
+    return statement;
+}
+
+std::shared_ptr<ListRows>& DataReport::List(ReportLayouts::Id id) {
+    switch (id) {
+    case ReportLayouts::Id::CurrentVisitors:
+        return lstCurrentVisitors;
+    case ReportLayouts::Id::CheckedOut:
+        return lstCheckedOut;
+    default:
+        break;
+    }
+    return lstReason_Grouping;
+}
+
+std::function<std::shared_ptr<ListRows>(tb::DbError*)> DataReport::ListReader(ReportLayouts::Id id) const {
+    return [connection = connectionString(false), statement = ListStatement(id)](tb::DbError* error) {
+        return ListRows::Open(connection, statement, error);
+    };
+}
+
+bool DataReport::SetList(ReportLayouts::Id id, std::shared_ptr<ListRows> list, const tb::DbError& error) {
+    m_lastError = list ? tb::DbError{} : error;
+    List(id) = std::move(list);
+    return List(id) != nullptr;
+}
+
+bool DataReport::OpenList(ReportLayouts::Id id) {
+    List(id).reset();
+    tb::DbError error;
+    std::shared_ptr<ListRows> list = ListReader(id)(&error);
+    return SetList(id, std::move(list), error);
 }

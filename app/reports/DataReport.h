@@ -1,11 +1,15 @@
 #pragma once
 
+#include "reports/ListRows.h"
+#include "reports/ReportLayouts.h"
+
 #include "data/Connection.h"
 #include "data/Recordset.h"
 
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 // The report data: a connection of its own, conReport, to mdb/Visits.mdb below the current directory, and
@@ -46,6 +50,23 @@ public:
 
     static bool IsOpen(const std::shared_ptr<tb::Recordset>& set) { return set && set->isOpen(); }
     static void CloseSet(std::shared_ptr<tb::Recordset>& set);
+
+    // The three lists as their reports read them: the rows of cmdCurrentVisitors, cmdCheckedOut and
+    // cmdReason_Grouping in the same order, counted when the list opens and read a page at a time when
+    // the pages are laid out (see ListRows). OpenList (re)opens the list of a report; false (the list then
+    // stays closed) when the database cannot be opened or read.
+    bool OpenList(ReportLayouts::Id id);
+    std::shared_ptr<ListRows>& List(ReportLayouts::Id id);
+    // OpenList in two steps, so that the reading may run on another thread: the reader holds all it
+    // needs and touches nothing of the environment; SetList then takes its result (nullptr: failed, with
+    // the error) and returns whether there is a list.
+    std::function<std::shared_ptr<ListRows>(tb::DbError*)> ListReader(ReportLayouts::Id id) const;
+    bool SetList(ReportLayouts::Id id, std::shared_ptr<ListRows> list, const tb::DbError& error);
+    std::shared_ptr<ListRows> lstCurrentVisitors;
+    std::shared_ptr<ListRows> lstCheckedOut;
+    std::shared_ptr<ListRows> lstReason_Grouping;
+    // The statements of the three lists (the keys in report order, and the fields a row prints).
+    static ListRows::Statement ListStatement(ReportLayouts::Id id);
 
     // The error of the last command that failed (never holding the password).
     const tb::DbError& LastError() const { return m_lastError; }

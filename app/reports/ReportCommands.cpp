@@ -5,7 +5,9 @@
 #include "common/ProgramIcon.h"
 #include "reports/CsvExport.h"
 #include "reports/DataReport.h"
+#include "reports/ListRows.h"
 #include "reports/ReportLayouts.h"
+#include "reports/ReportParts.h"
 
 #include "core/Clock.h"
 #include "core/ProgramFolder.h"
@@ -25,6 +27,7 @@
 #include <QToolBar>
 
 #include <array>
+#include <future>
 
 using ReportLayouts::Id;
 using tb::report::ReportPreview;
@@ -71,15 +74,15 @@ void unload(Id id) {
     }
 }
 
-// The run before this one is thrown away: its record set closed and its report unloaded.
+// The run before this one is thrown away: its record set (or list) closed and its report unloaded; a
+// preview left from a run whose set was released still goes.
 void closeOld(DataReport& env, Id id) {
     std::shared_ptr<tb::Recordset>& set = setOf(env, id);
-    if (DataReport::IsOpen(set)) {
+    if (DataReport::IsOpen(set))
         DataReport::CloseSet(set);
-        unload(id);
-    } else {
-        unload(id); // a preview left from a run whose set was released still goes
-    }
+    if (id == Id::CurrentVisitors || id == Id::CheckedOut || id == Id::Reason)
+        env.List(id).reset();
+    unload(id);
 }
 
 // "Current visitors 2026-12-17", "Visitor profile V-17 2026-12-17".
@@ -103,10 +106,8 @@ QString fileTitle(Id id, const QString& visitorId = QString()) {
            today;
 }
 
-void saveCsv(ReportPreview* preview, Id id) {
-    const tb::Recordset* rows = preview->engine().data();
-    if (!rows)
-        return;
+// The whole list is read (in runs, by the identifiers the preview shows) only when it is saved.
+void saveCsv(ReportPreview* preview, Id id, const ListRows& list) {
     QString name = QFileDialog::getSaveFileName(
         preview, QObject::tr("Save List as CSV"),
         tb::report::DocumentsPath(fileTitle(id) + QStringLiteral(".csv")), QObject::tr("CSV files (*.csv)"));
@@ -114,23 +115,22 @@ void saveCsv(ReportPreview* preview, Id id) {
         return;
     if (!name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
         name += QStringLiteral(".csv");
-    if (!CsvExport::Save(name, id, *rows))
+    std::unique_ptr<tb::Recordset> rows;
+    {
+        tb::BusyCursor busy;
+        rows = list.ReadAll();
+    }
+    if (!rows || !CsvExport::Save(name, id, *rows))
         tb::PromptOk(QObject::tr("The list could not be saved as %1").arg(QDir::toNativeSeparators(name)),
                      tb::PromptIcon::Exclamation, tb::kProgramTitle);
 }
 
-// Shows the report over the rows of its command, not modal: inside the main window when there is one.
-// A file saved from it is offered under the name a person would give it.
-void showReport(Id id, const std::shared_ptr<tb::Recordset>& rows, const QString& visitorId = QString()) {
-    auto* preview = new ReportPreview(ReportLayouts::Layout(id, strCompany, rows.get()), rows);
+// Shows the preview, not modal: inside the main window when there is one. A file saved from it is
+// offered under the name a person would give it.
+void showPreview(Id id, ReportPreview* preview, const QString& visitorId) {
     preview->setPdfFileName(fileTitle(id, visitorId) + QStringLiteral(".pdf"));
     const QIcon icon = ProgramIcon();
     preview->setWindowIcon(icon);
-    if (id == Id::CurrentVisitors || id == Id::CheckedOut || id == Id::Reason) {
-        QAction* csv = preview->toolBar()->addAction(QObject::tr("Save as &CSV..."));
-        csv->setObjectName(QStringLiteral("actSaveCsv"));
-        QObject::connect(csv, &QAction::triggered, preview, [preview, id] { saveCsv(preview, id); });
-    }
     previewOf(id) = preview;
     if (QMdiArea* area = MainMdiArea()) {
         QMdiSubWindow* sub = area->addSubWindow(preview);
@@ -142,11 +142,11 @@ void showReport(Id id, const std::shared_ptr<tb::Recordset>& rows, const QString
     }
 }
 
-// Shows the report and cascades the child windows. The cascade sizes each window as it asks, and a
+// Shows the preview and cascades the child windows. The cascade sizes each window as it asks, and a
 // preview asks for its tool bar's width and a few lines; a page wants all the room there is, so every
 // preview then reaches from where the cascade put it to the far corner of the working area.
-void showReportCascaded(Id id, const std::shared_ptr<tb::Recordset>& rows, const QString& visitorId = {}) {
-    showReport(id, rows, visitorId);
+void showCascaded(Id id, ReportPreview* preview, const QString& visitorId = {}) {
+    showPreview(id, preview, visitorId);
     CascadeChildWindows();
     for (const QPointer<ReportPreview>& preview : previews()) {
         auto* sub = preview ? qobject_cast<QMdiSubWindow*>(preview->parentWidget()) : nullptr;
@@ -157,6 +157,21 @@ void showReportCascaded(Id id, const std::shared_ptr<tb::Recordset>& rows, const
     }
 }
 
+// A profile over the row of its command.
+void showProfile(Id id, const std::shared_ptr<tb::Recordset>& rows, const QString& visitorId) {
+    showCascaded(id, new ReportPreview(ReportLayouts::Layout(id, strCompany, rows.get()), rows), visitorId);
+}
+
+// A list over its rows, read a page at a time; its summary line from the count taken when it opened.
+void showList(Id id, const std::shared_ptr<ListRows>& list) {
+    auto* preview = new ReportPreview(
+        ReportLayouts::LayoutWithSummary(id, strCompany, ReportParts::ListSummary(list->facts())), list);
+    QAction* csv = preview->toolBar()->addAction(QObject::tr("Save as &CSV..."));
+    csv->setObjectName(QStringLiteral("actSaveCsv"));
+    QObject::connect(csv, &QAction::triggered, preview, [preview, id, list] { saveCsv(preview, id, *list); });
+    showCascaded(id, preview);
+}
+
 bool isEmpty(const tb::Recordset* set) {
     return !set || !set->isOpen() || (set->Eof() && set->Bof());
 }
@@ -164,40 +179,36 @@ bool isEmpty(const tb::Recordset* set) {
 // The steps every Reports menu entry takes; a step that fails is skipped.
 void runListReport(Id id, quint8 checkType, const QString& emptyMessage) {
     tb::BusyCursor busy;
+    DataReport& env = DataReport::Instance();
+    // The list is counted on a thread of its own while the check runs: both only read, each on its own
+    // connection, so the click waits for the longer of the two instead of both. A list the check finds
+    // empty is thrown away.
+    tb::DbError listError;
+    std::future<std::shared_ptr<ListRows>> reading = std::async(
+        std::launch::async, [reader = env.ListReader(id), &listError] { return reader(&listError); });
     rsData = objVisit ? objVisit->RefreshFiles(checkType) : nullptr;
     if (isEmpty(rsData.get())) {
         ReleaseRecordset();
+        reading.wait();
         busy.release();
         tb::PromptOk(emptyMessage, tb::PromptIcon::Exclamation, tb::kProgramTitle);
         return;
     }
     ReleaseRecordset();
 
-    DataReport& env = DataReport::Instance();
     closeOld(env, id);
-    bool ran = false;
-    switch (id) {
-    case Id::CurrentVisitors:
-        ran = env.cmdCurrentVisitors();
-        break;
-    case Id::CheckedOut:
-        ran = env.cmdCheckedOut();
-        break;
-    default:
-        ran = env.cmdReason_Grouping();
-        break;
-    }
+    const bool ran = env.SetList(id, reading.get(), listError);
     busy.release();
     // A database the report connection cannot read leaves nothing to show.
     if (!ran)
         return;
     // The check counts every checked-out visit; the list stops at 365 days, and may then be empty.
-    if (id == Id::CheckedOut && isEmpty(env.rscmdCheckedOut.get())) {
-        DataReport::CloseSet(env.rscmdCheckedOut);
+    if (id == Id::CheckedOut && env.lstCheckedOut->visitCount() == 0) {
+        env.lstCheckedOut.reset();
         tb::PromptOk(emptyMessage, tb::PromptIcon::Exclamation, tb::kProgramTitle);
         return;
     }
-    showReportCascaded(id, setOf(env, id));
+    showList(id, env.List(id));
 }
 
 } // namespace
@@ -236,7 +247,7 @@ void PrintVisitorProfile(Profile which, const QString& visitorId) {
         tb::report::ShowPrinterError();
         return;
     }
-    showReportCascaded(id, setOf(env, id), visitorId);
+    showProfile(id, setOf(env, id), visitorId);
 }
 
 ReportPreview* OpenPreview(const QString& reportName) {

@@ -20,6 +20,10 @@ void addSummary(ReportSection& header, const QList<int>& boundaries, int top, co
     const int width = (boundaries.back() - boundaries.front()) / 2;
     header.items << ReportItem::label(boundaries.front(), top, width, LineHeight(font), summary, font);
 }
+
+ReportLayout currentVisitors(const QString& company, const QString& summary);
+ReportLayout checkedOut(const QString& company, const QString& summary);
+ReportLayout byReason(const QString& company, const QString& summary);
 } // namespace
 
 QString Name(Id id) {
@@ -101,7 +105,36 @@ ReportLayout Layout(Id id, const QString& company, const tb::Recordset* rows) {
     return rptProfile(id, company);
 }
 
+ReportLayout LayoutWithSummary(Id id, const QString& company, const QString& summary) {
+    switch (id) {
+    case Id::CurrentVisitors:
+        return currentVisitors(company, summary);
+    case Id::CheckedOut:
+        return checkedOut(company, summary);
+    case Id::Reason:
+        return byReason(company, summary);
+    case Id::InProfile:
+    case Id::OutProfile:
+        break;
+    }
+    return rptProfile(id, company);
+}
+
 ReportLayout rptCurrentVisitors(const QString& company, const tb::Recordset* rows) {
+    return currentVisitors(company, ListSummary(rows, QStringLiteral("CheckInDate")));
+}
+
+ReportLayout rptCheckedOut(const QString& company, const tb::Recordset* rows) {
+    return checkedOut(company, ListSummary(rows, QStringLiteral("CheckOutDate")));
+}
+
+ReportLayout rptReason(const QString& company, const tb::Recordset* rows) {
+    return byReason(company, ListSummary(rows, QStringLiteral("CheckOutDate"), QStringLiteral("cmdReason")));
+}
+
+namespace {
+
+ReportLayout currentVisitors(const QString& company, const QString& summary) {
     const QList<int> b = Boundaries(Id::CurrentVisitors);
     const QList<ListColumn> columns = Columns(Id::CurrentVisitors);
     ReportLayout layout = Base(Name(Id::CurrentVisitors), QStringLiteral(" - Current Visitors"), company,
@@ -110,7 +143,7 @@ ReportLayout rptCurrentVisitors(const QString& company, const tb::Recordset* row
     // The date ends at the table's right edge.
     AddTitles(layout.pageHeader, b.front(), b.back(), QStringLiteral("Current Visitors Not Checked Out"), 576,
               1152, {8.25, true});
-    addSummary(layout.pageHeader, b, 1152, {8.25, true}, ListSummary(rows, QStringLiteral("CheckInDate")));
+    addSummary(layout.pageHeader, b, 1152, {8.25, true}, summary);
     AddHeadings(layout.pageHeader, b, 1584, 2016, columns);
     layout.detail.height = 500;
     AddFields(layout.detail, b, 500, columns);
@@ -118,7 +151,7 @@ ReportLayout rptCurrentVisitors(const QString& company, const tb::Recordset* row
     return layout;
 }
 
-ReportLayout rptCheckedOut(const QString& company, const tb::Recordset* rows) {
+ReportLayout checkedOut(const QString& company, const QString& summary) {
     const QList<int> b = Boundaries(Id::CheckedOut);
     const QList<ListColumn> columns = Columns(Id::CheckedOut);
     ReportLayout layout = Base(Name(Id::CheckedOut), QStringLiteral(" - Checkout Visitors Over Past Year"),
@@ -126,7 +159,7 @@ ReportLayout rptCheckedOut(const QString& company, const tb::Recordset* rows) {
     layout.pageHeader.height = 2028;
     AddTitles(layout.pageHeader, b.front(), b.back(),
               QStringLiteral("Visitors Checked Out Over Past 365 Days"), 576, 1152, {9.75, true});
-    addSummary(layout.pageHeader, b, 1152, {9.75, true}, ListSummary(rows, QStringLiteral("CheckOutDate")));
+    addSummary(layout.pageHeader, b, 1152, {9.75, true}, summary);
     AddHeadings(layout.pageHeader, b, 1584, 2016, columns);
     layout.detail.height = 504;
     AddFields(layout.detail, b, 504, columns);
@@ -134,7 +167,7 @@ ReportLayout rptCheckedOut(const QString& company, const tb::Recordset* rows) {
     return layout;
 }
 
-ReportLayout rptReason(const QString& company, const tb::Recordset* rows) {
+ReportLayout byReason(const QString& company, const QString& summary) {
     const QList<int> b = Boundaries(Id::Reason);
     const QList<ListColumn> columns = Columns(Id::Reason);
     ReportLayout layout = Base(Name(Id::Reason), QStringLiteral(" - Visitor By Reason For Visit"), company,
@@ -144,8 +177,7 @@ ReportLayout rptReason(const QString& company, const tb::Recordset* rows) {
     layout.pageHeader.height = 1845;
     AddTitles(layout.pageHeader, b.front(), b.back(), QStringLiteral("Visits By Reason For Visit"), 720, 1440,
               {8.25, true});
-    addSummary(layout.pageHeader, b, 1440, {8.25, true},
-               ListSummary(rows, QStringLiteral("CheckOutDate"), QStringLiteral("cmdReason")));
+    addSummary(layout.pageHeader, b, 1440, {8.25, true}, summary);
     layout.pageHeader.items << ReportItem::hline(b.front(), 1728, b.back() - b.front());
 
     layout.groupHeader.height = 1170;
@@ -180,5 +212,7 @@ ReportLayout rptReason(const QString& company, const tb::Recordset* rows) {
     layout.pageFooter = PageFooter(b.front(), b.back(), true);
     return layout;
 }
+
+} // namespace
 
 } // namespace ReportLayouts

@@ -28,6 +28,8 @@ QString Name(Id id);
 // The layout with the company as the report title. Given the rows it will print, a list says in its
 // page header how many visits it holds and the dates they span.
 tb::report::ReportLayout Layout(Id id, const QString& company, const tb::Recordset* rows = nullptr);
+// The same with the summary line of a list given (see ReportParts::ListSummary); empty: no such line.
+tb::report::ReportLayout LayoutWithSummary(Id id, const QString& company, const QString& summary);
 
 // The columns of a list report (empty for the profiles), in printed order.
 QList<ListColumn> Columns(Id id);

@@ -109,30 +109,34 @@ ReportSection PageFooter(int left, int right, bool numbered) {
     return footer;
 }
 
+void ListFacts::add(bool hasDate, double dayValue) {
+    ++count;
+    if (!hasDate)
+        return;
+    const double day = std::floor(dayValue);
+    first = dated ? std::min(first, day) : day;
+    last = dated ? std::max(last, day) : day;
+    dated = true;
+}
+
 QString ListSummary(const tb::Recordset* rows, const QString& dateField, const QString& chapter) {
     if (!rows || !rows->isOpen())
         return {};
-    qint64 count = 0;
-    double first = 0, last = 0;
-    bool dated = false;
+    ListFacts facts;
     std::vector<tb::Recordset::CellView> cells;
     // The cells are read as stored: a list of a million visits is counted in a blink.
     auto scan = [&](const tb::Recordset& set) {
         const int column = set.fieldIndex(dateField);
         cells.resize(std::size_t(std::max(0, column + 1)));
         for (int r = 0, n = set.RecordCount(); r < n; ++r) {
-            ++count;
-            if (column < 0 || set.cellViews(r, cells.data(), column + 1) <= column)
+            if (column < 0 || set.cellViews(r, cells.data(), column + 1) <= column) {
+                facts.add(false, 0);
                 continue;
+            }
             const tb::Recordset::CellView& cell = cells[std::size_t(column)];
-            if (cell.kind != tb::Recordset::CellView::Kind::Real &&
-                cell.kind != tb::Recordset::CellView::Kind::Integer)
-                continue;
-            const double day = std::floor(
-                cell.kind == tb::Recordset::CellView::Kind::Real ? cell.real : double(cell.integer));
-            first = dated ? std::min(first, day) : day;
-            last = dated ? std::max(last, day) : day;
-            dated = true;
+            const bool isReal = cell.kind == tb::Recordset::CellView::Kind::Real;
+            const bool isNumber = isReal || cell.kind == tb::Recordset::CellView::Kind::Integer;
+            facts.add(isNumber, isReal ? cell.real : double(cell.integer));
         }
     };
     if (chapter.isEmpty()) {
@@ -143,12 +147,17 @@ QString ListSummary(const tb::Recordset* rows, const QString& dateField, const Q
                 scan(*children);
         }
     }
+    return ListSummary(facts);
+}
+
+QString ListSummary(const ListFacts& facts) {
+    const qint64 count = facts.count;
     QString text = count == 1 ? QStringLiteral("1 visit")
                               : QStringLiteral("%1 visits").arg(tb::Formats::thousands(count));
-    if (!dated)
+    if (!facts.dated)
         return text;
-    const QString from = tb::Formats::usDate(tb::JetDate::toDateTime(first).date());
-    const QString to = tb::Formats::usDate(tb::JetDate::toDateTime(last).date());
+    const QString from = tb::Formats::usDate(tb::JetDate::toDateTime(facts.first).date());
+    const QString to = tb::Formats::usDate(tb::JetDate::toDateTime(facts.last).date());
     return from == to ? text + QStringLiteral(" on ") + from
                       : text + QStringLiteral(" from %1 to %2").arg(from, to);
 }

@@ -40,8 +40,20 @@ void AddFields(tb::report::ReportSection& section, const QList<int>& boundaries,
 // A rule along the top and the program's name centred below it; with numbered, "Page n of m" at the right.
 tb::report::ReportSection PageFooter(int left, int right, bool numbered = false);
 
+// What the summary line of a list says: how many visits, and the first and last day (whole days of the
+// date/time form) of its date field when any row has one.
+struct ListFacts {
+    qint64 count = 0;
+    bool dated = false;
+    double first = 0;
+    double last = 0;
+
+    void add(bool hasDate, double dayValue);
+};
+
 // What a list holds, for the line its page header has room for: "41 visits from 12/01/2026 to 12/17/2026"
 // (the dates of the given date field; of the chapter's rows in a grouped list); empty without rows.
 QString ListSummary(const tb::Recordset* rows, const QString& dateField, const QString& chapter = QString());
+QString ListSummary(const ListFacts& facts);
 
 } // namespace ReportParts

@@ -1,5 +1,6 @@
 #include "report/ReportEngine.h"
 
+#include "report/RecordsetRows.h"
 #include "report/ReportPrintJob.h"
 
 #include "core/Clock.h"
@@ -89,6 +90,21 @@ struct FontCache {
         return width;
     }
     QHash<int, QHash<QString, qreal>> widths;
+
+    qreal ellipsisWidth(const FontSpec& style) {
+        const int k = key(style);
+        auto it = ellipsisWidths.find(k);
+        if (it == ellipsisWidths.end())
+            it = ellipsisWidths.insert(k, metricsOf(style).horizontalAdvance(QString(QChar(0x2026))));
+        return *it;
+    }
+    QHash<int, qreal> ellipsisWidths;
+
+    // Texts cut to a cell, by font and cell width.
+    static qint64 cellKey(const FontSpec& style, qreal width) {
+        return (qint64(key(style)) << 32) + qint64(std::llround(width * 64));
+    }
+    QHash<qint64, QHash<QString, QString>> elided;
 
     const QFontMetricsF& metricsOf(const FontSpec& style) {
         const int k = key(style);
@@ -201,6 +217,10 @@ QString ReportEngine::fitText(const QString& text, const QFont& font, qreal widt
 QString ReportEngine::fitText(const QString& text, const QFontMetricsF& fm, qreal width) {
     if (fm.horizontalAdvance(text) <= width)
         return text;
+    return fitPrefix(text, fm, width);
+}
+
+QString ReportEngine::fitPrefix(const QString& text, const QFontMetricsF& fm, qreal width) {
     // Cut between whole characters (a letter with its accents stays together).
     std::vector<qsizetype> ends;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -224,14 +244,18 @@ QString ReportEngine::elideText(const QString& text, const QFont& font, qreal wi
 QString ReportEngine::elideText(const QString& text, const QFontMetricsF& fm, qreal width) {
     if (fm.horizontalAdvance(text) <= width)
         return text;
-    const QString ellipsis(QChar(0x2026));
-    const qreal room = width - fm.horizontalAdvance(ellipsis);
+    return elideTooWide(text, fm, width, fm.horizontalAdvance(QString(QChar(0x2026))));
+}
+
+QString ReportEngine::elideTooWide(const QString& text, const QFontMetricsF& fm, qreal width,
+                                   qreal ellipsisWidth) {
+    const qreal room = width - ellipsisWidth;
     if (room < 0)
-        return fitText(text, fm, width);
-    QString kept = fitText(text, fm, room);
+        return fitPrefix(text, fm, width);
+    QString kept = fitPrefix(text, fm, room);
     while (!kept.isEmpty() && kept.back().isSpace())
         kept.chop(1);
-    return kept + ellipsis;
+    return kept + QChar(0x2026);
 }
 
 namespace {
@@ -284,9 +308,19 @@ QStringList ReportEngine::wrapText(const QString& text, const QFont& font, qreal
 }
 
 QString ReportEngine::fitCell(const QString& text, const FontSpec& font, qreal width) {
-    if (fontCache().widthOf(font, text) <= width)
+    FontCache& cache = fontCache();
+    if (cache.widthOf(font, text) <= width)
         return text;
-    return elideText(text, fontCache().metricsOf(font), width);
+    // Lists repeat their long companies and reasons: each is cut once for a cell of its width.
+    QHash<QString, QString>& known = cache.elided[FontCache::cellKey(font, width)];
+    const auto it = known.constFind(text);
+    if (it != known.constEnd())
+        return *it;
+    const QString cut = elideTooWide(text, cache.metricsOf(font), width, cache.ellipsisWidth(font));
+    if (known.size() > 50000)
+        known.clear();
+    known.insert(text, cut);
+    return cut;
 }
 
 QString ReportEngine::fitBox(const QString& text, const FontSpec& font, qreal width, qreal height) {
@@ -332,13 +366,24 @@ QString ReportEngine::expandCodes(const QString& caption, const ReportPage* page
     return out;
 }
 
+void ReportEngine::setData(const tb::Recordset* data) {
+    m_data = data;
+    m_ownRows = data ? std::make_shared<RecordsetRows>(data, m_layout.groupChapter) : nullptr;
+    m_rows = m_ownRows.get();
+}
+
+void ReportEngine::setRows(const ReportRows* rows) {
+    m_data = nullptr;
+    m_ownRows.reset();
+    m_rows = rows;
+}
+
 int ReportEngine::rowCount() const {
-    return m_data ? m_data->RecordCount() : 0;
+    return m_rows ? m_rows->rowCount() : 0;
 }
 
 int ReportEngine::childCount(int group) const {
-    const Recordset* children = m_data ? m_data->chapter(group, m_layout.groupChapter) : nullptr;
-    return children ? children->RecordCount() : 0;
+    return m_rows && !m_layout.groupChapter.isEmpty() ? m_rows->childCount(group) : 0;
 }
 
 FlowCursor ReportEngine::fillPage(const FlowCursor& from, int pageHeight,
@@ -484,49 +529,53 @@ std::vector<ReportPage> ReportEngine::paginate(int pageHeight) const {
     return pages;
 }
 
-const Recordset* ReportEngine::rowSet(const PlacedBand& band, int* row) const {
-    *row = -1;
-    if (!m_data)
-        return nullptr;
-    if (band.kind == BandKind::Detail && !m_layout.groupChapter.isEmpty()) {
-        *row = band.childRow;
-        return m_data->chapter(band.row, m_layout.groupChapter);
-    }
-    *row = band.row;
-    return m_data;
-}
-
-QString ReportEngine::bandText(const ReportItem& item, const PlacedBand& band, const ReportPage& page) const {
+QString ReportEngine::bandText(const ReportItem& item, const PlacedBand& band, const ReportPage& page,
+                               const RowRef& row) const {
     if (item.kind == ItemKind::Label)
         return expandCodes(item.text, &page);
+    const bool grouped = !m_layout.groupChapter.isEmpty();
     if (item.kind == ItemKind::Count) {
         // The count of the group's rows (or of all rows outside a group) that have a value in the field.
-        const Recordset* set = m_data;
-        if (set && !m_layout.groupChapter.isEmpty() && band.row >= 0)
-            set = m_data->chapter(band.row, m_layout.groupChapter);
-        qint64 n = 0;
-        if (set) {
-            const int column = set->fieldIndex(item.text);
-            for (int r = 0, rows = set->RecordCount(); r < rows && column >= 0; ++r) {
-                if (!set->value(r, column).isNull())
-                    ++n;
-            }
-        }
+        const qint64 n = m_rows ? m_rows->countValues(grouped ? band.row : -1, item.text) : 0;
         return formatValue(QVariant(n), item.format);
     }
-    int row = -1;
-    const Recordset* set = rowSet(band, &row);
-    if (!set || row < 0 || row >= set->RecordCount())
+    if (band.kind == BandKind::Detail) {
+        if (!row.set || row.row < 0 || row.row >= row.set->RecordCount())
+            return {};
+        const int column = row.set->fieldIndex(item.text);
+        if (column < 0)
+            return {};
+        return formatValue(row.set->value(row.row, column), item.format) + item.suffix;
+    }
+    // Outside the detail rows a field is one of the group's own (a list has none there).
+    QVariant value;
+    if (!grouped || !m_rows || band.row < 0 || !m_rows->groupValue(band.row, item.text, &value))
         return {};
-    const int column = set->fieldIndex(item.text);
-    if (column < 0)
-        return {};
-    return formatValue(set->value(row, column), item.format) + item.suffix;
+    return formatValue(value, item.format) + item.suffix;
 }
 
 std::vector<PlacedItem> ReportEngine::placeItems(const ReportPage& page) const {
+    // The detail rows of the page are read at once, in the order their bands come.
+    const bool grouped = !m_layout.groupChapter.isEmpty();
+    std::vector<RowSpan> spans;
+    for (const PlacedBand& band : page.bands) {
+        if (band.kind != BandKind::Detail)
+            continue;
+        const int group = grouped ? band.row : -1;
+        const int row = grouped ? band.childRow : band.row;
+        if (!spans.empty() && spans.back().group == group && spans.back().first + spans.back().count == row)
+            ++spans.back().count;
+        else
+            spans.push_back({group, row, 1});
+    }
+    const PageRows rows = m_rows && !spans.empty() ? m_rows->readRows(spans) : PageRows{};
+    std::size_t nextRow = 0;
+
     std::vector<PlacedItem> out;
     for (const PlacedBand& band : page.bands) {
+        RowRef row;
+        if (band.kind == BandKind::Detail && nextRow < rows.rows.size())
+            row = rows.rows[nextRow++];
         const ReportSection& section = m_layout.section(band.kind);
         for (const ReportItem& item : section.items) {
             PlacedItem placed;
@@ -538,7 +587,7 @@ std::vector<PlacedItem> ReportEngine::placeItems(const ReportPage& page) const {
             placed.centerVertically = item.centerVertically;
             placed.rect = QRectF(item.left, band.top + item.top, item.width, item.height);
             if (isText(item.kind)) {
-                QString text = bandText(item, band, page);
+                QString text = bandText(item, band, page, row);
                 text = item.wordWrap ? fitBox(text, item.font, item.width, item.height)
                                      : fitCell(oneLine(text), item.font, item.width);
                 placed.text = text;

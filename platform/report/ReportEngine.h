@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/ReportDescription.h"
+#include "report/ReportRows.h"
 
 #include <QFont>
 #include <QPageLayout>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QFontMetricsF;
@@ -81,17 +83,24 @@ struct PlacedItem {
     bool centerVertically = false;
 };
 
-// Lays a report out on pages and paints it. The engine reads its rows from a record set that the caller
-// keeps alive; a grouped report reads its groups from the set and the detail rows from each group's
-// chapter. Page headers repeat on every page, a group header is never left alone at the foot of a page,
-// and no band is split across pages.
+// Lays a report out on pages and paints it. The engine counts its pages from the number of rows (and of
+// each group's rows) alone, and reads the rows of a page when that page is laid out, from a source the
+// caller keeps alive: a record set in hand, or a source that reads the database a page at a time.
+// Page headers repeat on every page, a group header is never left alone at the foot of a page, and no
+// band is split across pages.
 class ReportEngine {
 public:
     explicit ReportEngine(ReportLayout layout);
 
     const ReportLayout& layout() const { return m_layout; }
-    void setData(const tb::Recordset* data) { m_data = data; }
+    // Rows in a record set the caller keeps alive; a grouped report reads its groups from the set and the
+    // detail rows from each group's chapter.
+    void setData(const tb::Recordset* data);
+    // The record set given to setData; nullptr when the rows come from another source.
     const tb::Recordset* data() const { return m_data; }
+    // Rows from any source the caller keeps alive.
+    void setRows(const ReportRows* rows);
+    const ReportRows* rows() const { return m_rows; }
 
     // Where every page begins, for a paintable height (twips). Costs a step per page and per group, not
     // per row.
@@ -143,6 +152,10 @@ public:
 private:
     static QString fitText(const QString& text, const QFontMetricsF& metrics, qreal width);
     static QString elideText(const QString& text, const QFontMetricsF& metrics, qreal width);
+    // The same for a text already known to be wider than width (its whole width is not measured again).
+    static QString fitPrefix(const QString& text, const QFontMetricsF& metrics, qreal width);
+    static QString elideTooWide(const QString& text, const QFontMetricsF& metrics, qreal width,
+                                qreal ellipsisWidth);
     static QString fitCell(const QString& text, const FontSpec& font, qreal width);
     static QString fitBox(const QString& text, const FontSpec& font, qreal width, qreal height);
     // Places bands from `from` down one page; `sink` (when given) receives each band. Returns where the
@@ -151,11 +164,13 @@ private:
                         const std::function<void(const PlacedBand&)>& sink) const;
     int rowCount() const;
     int childCount(int group) const;
-    QString bandText(const ReportItem& item, const PlacedBand& band, const ReportPage& page) const;
-    const tb::Recordset* rowSet(const PlacedBand& band, int* row) const;
+    QString bandText(const ReportItem& item, const PlacedBand& band, const ReportPage& page,
+                     const RowRef& row) const;
 
     ReportLayout m_layout;
     const tb::Recordset* m_data = nullptr;
+    std::shared_ptr<const ReportRows> m_ownRows; // the source made for setData
+    const ReportRows* m_rows = nullptr;
 };
 
 } // namespace tb::report

@@ -58,10 +58,20 @@ QString DocumentsPath(const QString& fileName) {
 
 ReportPreview::ReportPreview(ReportLayout layout, std::shared_ptr<const tb::Recordset> data, QWidget* parent)
     : QWidget(parent), m_engine(std::move(layout)), m_data(std::move(data)) {
+    m_engine.setData(m_data.get());
+    build();
+}
+
+ReportPreview::ReportPreview(ReportLayout layout, std::shared_ptr<const ReportRows> rows, QWidget* parent)
+    : QWidget(parent), m_engine(std::move(layout)), m_rows(std::move(rows)) {
+    m_engine.setRows(m_rows.get());
+    build();
+}
+
+void ReportPreview::build() {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(m_engine.layout().name);
     setWindowTitle(m_engine.layout().caption);
-    m_engine.setData(m_data.get());
     m_pdfFileName = m_engine.layout().name + QStringLiteral(".pdf");
 
     m_toolBar = new QToolBar(this);

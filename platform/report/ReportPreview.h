@@ -35,7 +35,10 @@ QString DocumentsPath(const QString& fileName);
 class ReportPreview : public QWidget {
     Q_OBJECT
 public:
+    // Over rows in hand.
     ReportPreview(ReportLayout layout, std::shared_ptr<const tb::Recordset> data, QWidget* parent = nullptr);
+    // Over rows that the source reads when a page is laid out.
+    ReportPreview(ReportLayout layout, std::shared_ptr<const ReportRows> rows, QWidget* parent = nullptr);
     ~ReportPreview() override;
 
     const ReportEngine& engine() const { return m_engine; }
@@ -69,9 +72,11 @@ private:
     void startJob(std::unique_ptr<ReportPrintJob> job, const QString& doing);
     void jobEnded(bool complete);
     void showPage(int page);
+    void build();
 
     ReportEngine m_engine;
     std::shared_ptr<const tb::Recordset> m_data;
+    std::shared_ptr<const ReportRows> m_rows;
     ReportPageView* m_view = nullptr;
     QToolBar* m_toolBar = nullptr;
     QAction* m_printAction = nullptr;

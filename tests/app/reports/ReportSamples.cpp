@@ -13,7 +13,9 @@
 #include "data/Connection.h"
 #include "report/ReportEngine.h"
 #include "reports/DataReport.h"
+#include "reports/ListRows.h"
 #include "reports/ReportLayouts.h"
+#include "reports/ReportParts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,10 +109,7 @@ bool insertRegister(const TempProgramFolder& folder) {
     return con.CommitTrans();
 }
 
-bool renderBoth(ReportLayouts::Id id, const std::shared_ptr<tb::Recordset>& rows, const QDir& out) {
-    tb::report::ReportEngine engine(
-        ReportLayouts::Layout(id, QStringLiteral("Acme Widgets & Co"), rows.get()));
-    engine.setData(rows.get());
+bool renderEngine(ReportLayouts::Id id, const tb::report::ReportEngine& engine, const QDir& out) {
     const QString name = ReportLayouts::Name(id);
     int pages = 0;
     if (!engine.renderPdf(out.filePath(name + QStringLiteral(".pdf")), &pages))
@@ -122,6 +121,25 @@ bool renderBoth(ReportLayouts::Id id, const std::shared_ptr<tb::Recordset>& rows
     const int printed = engine.render(&printer);
     std::printf("%s: %d pages (printer %d)\n", qPrintable(name), pages, printed);
     return printed == pages;
+}
+
+// A profile over the row of its command.
+bool renderBoth(ReportLayouts::Id id, const std::shared_ptr<tb::Recordset>& rows, const QDir& out) {
+    tb::report::ReportEngine engine(
+        ReportLayouts::Layout(id, QStringLiteral("Acme Widgets & Co"), rows.get()));
+    engine.setData(rows.get());
+    return renderEngine(id, engine, out);
+}
+
+// A list as the program prints it: its rows read a page at a time.
+bool renderList(ReportLayouts::Id id, DataReport& env, const QDir& out) {
+    if (!env.OpenList(id))
+        return false;
+    const std::shared_ptr<ListRows>& list = env.List(id);
+    tb::report::ReportEngine engine(ReportLayouts::LayoutWithSummary(
+        id, QStringLiteral("Acme Widgets & Co"), ReportParts::ListSummary(list->facts())));
+    engine.setRows(list.get());
+    return renderEngine(id, engine, out);
 }
 
 } // namespace
@@ -145,9 +163,9 @@ int main(int argc, char** argv) {
     }
     using ReportLayouts::Id;
     DataReport env;
-    bool ok = env.cmdCurrentVisitors() && renderBoth(Id::CurrentVisitors, env.rscmdCurrentVisitors, out);
-    ok = ok && env.cmdCheckedOut() && renderBoth(Id::CheckedOut, env.rscmdCheckedOut, out);
-    ok = ok && env.cmdReason_Grouping() && renderBoth(Id::Reason, env.rscmdReason_Grouping, out);
+    bool ok = renderList(Id::CurrentVisitors, env, out);
+    ok = ok && renderList(Id::CheckedOut, env, out);
+    ok = ok && renderList(Id::Reason, env, out);
     ok = ok && env.cmdProfile(QStringLiteral("V-12")) && renderBoth(Id::InProfile, env.rscmdProfile, out);
     ok = ok && env.cmdOutProfile(QStringLiteral("V-1")) &&
          renderBoth(Id::OutProfile, env.rscmdOutProfile, out);

@@ -8,6 +8,7 @@
 #include "report/ReportPreview.h"
 #include "reports/CsvExport.h"
 #include "reports/DataReport.h"
+#include "reports/ListRows.h"
 #include "reports/ReportCommands.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/MessageBoxPrompt.h"
@@ -149,8 +150,11 @@ TEST_P(MenuEntries, ShowOnePreviewWithFreshDataEachTime) {
     EXPECT_EQ(first->windowTitle(), QString::fromUtf8(c.caption));
     EXPECT_EQ(first->pdfFileName(), QString::fromUtf8(c.pdfName));
     EXPECT_TRUE(first->isVisible());
-    ASSERT_NE(first->engine().data(), nullptr);
-    const int before = first->engine().data()->RecordCount();
+    // The list is counted when it opens and its rows are read as pages are laid out.
+    const ListRows* firstRows = dynamic_cast<const ListRows*>(first->engine().rows());
+    ASSERT_NE(firstRows, nullptr);
+    const int before = firstRows->visitCount();
+    EXPECT_GT(before, 0);
 
     // A second run while the first preview is open replaces it, with the rows as they are now.
     insert({QStringLiteral("V-3"), QStringLiteral("NEW, Cy"), QString(), QString(), QStringLiteral("Tour"),
@@ -162,11 +166,14 @@ TEST_P(MenuEntries, ShowOnePreviewWithFreshDataEachTime) {
     ReportPreview* second = ReportCommands::OpenPreview(name);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(visiblePreviews(name), 1);
-    EXPECT_EQ(second->engine().data()->RecordCount(), before + 1);
-    EXPECT_TRUE(DataReport::IsOpen(
-        name == QLatin1String("rptCurrentVisitors") ? DataReport::Instance().rscmdCurrentVisitors
-        : name == QLatin1String("rptCheckedOut")    ? DataReport::Instance().rscmdCheckedOut
-                                                    : DataReport::Instance().rscmdReason_Grouping));
+    const ListRows* secondRows = dynamic_cast<const ListRows*>(second->engine().rows());
+    ASSERT_NE(secondRows, nullptr);
+    EXPECT_EQ(secondRows->visitCount(), before + 1);
+    const ReportLayouts::Id id = name == QLatin1String("rptCurrentVisitors")
+                                     ? ReportLayouts::Id::CurrentVisitors
+                                 : name == QLatin1String("rptCheckedOut") ? ReportLayouts::Id::CheckedOut
+                                                                          : ReportLayouts::Id::Reason;
+    EXPECT_EQ(DataReport::Instance().List(id).get(), secondRows);
     EXPECT_FALSE(rsData);
 
     ReportCommands::ReleaseReports();

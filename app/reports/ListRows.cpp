@@ -1,0 +1,321 @@
+#include "reports/ListRows.h"
+
+#include "data/Recordset.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <functional>
+
+using tb::Recordset;
+using tb::report::PageRows;
+using tb::report::RowRef;
+using tb::report::RowSpan;
+
+// Rows read by identifier: the set as the engine gave it, and for each position of the window the row
+// of the set that holds it (-1: the visit is gone).
+struct ListRows::Window {
+    qsizetype first = 0;
+    std::vector<int> rowAt;
+    std::unique_ptr<Recordset> set;
+};
+
+// Takes the keys as the engine steps them, without a record set in between.
+class ListRows::KeySink : public tb::RowSink {
+public:
+    explicit KeySink(ListRows& list) : m_list(list) {}
+
+    void beginParts(int) override { restartPart(0); }
+    void restartPart(int) override {
+        m_list.m_ids.clear();
+        m_list.m_groupStart.clear();
+        m_list.m_groupValues.clear();
+        m_list.m_groupCounted.clear();
+        m_list.m_facts = {};
+        m_hasGroup = false;
+    }
+    void addRow(int, const Recordset::CellView* cells, int count) override {
+        using Kind = Recordset::CellView::Kind;
+        if (count < 2 || cells[0].kind != Kind::Integer)
+            return;
+        m_list.m_ids.push_back(cells[0].integer);
+        const Recordset::CellView& date = cells[1];
+        m_list.m_facts.add(date.kind == Kind::Real || date.kind == Kind::Integer,
+                           date.kind == Kind::Real ? date.real : double(date.integer));
+        if (!m_list.grouped() || count < 4)
+            return;
+        // The keys come ordered by the group's field: a group begins where the value changes.
+        const Recordset::CellView& group = cells[2];
+        if (!m_hasGroup || !sameGroup(group)) {
+            m_hasGroup = true;
+            m_kind = group.kind;
+            m_integer = group.integer;
+            m_real = group.real;
+            m_text = group.kind == Kind::Text ? QByteArray(group.utf8, group.bytes) : QByteArray();
+            m_list.m_groupStart.push_back(int(m_list.m_ids.size()) - 1);
+            m_list.m_groupValues.push_back(valueOf(group));
+            m_list.m_groupCounted.push_back(0);
+        }
+        if (cells[3].kind == Kind::Integer && cells[3].integer != 0)
+            ++m_list.m_groupCounted.back();
+    }
+
+private:
+    bool sameGroup(const Recordset::CellView& cell) const {
+        using Kind = Recordset::CellView::Kind;
+        if (cell.kind != m_kind)
+            return false;
+        switch (cell.kind) {
+        case Kind::Null:
+            return true;
+        case Kind::Integer:
+            return cell.integer == m_integer;
+        case Kind::Real:
+            return cell.real == m_real;
+        case Kind::Text:
+            break;
+        }
+        return cell.bytes == m_text.size() &&
+               std::equal(cell.utf8, cell.utf8 + cell.bytes, m_text.constData());
+    }
+    static QVariant valueOf(const Recordset::CellView& cell) {
+        using Kind = Recordset::CellView::Kind;
+        switch (cell.kind) {
+        case Kind::Null:
+            return {};
+        case Kind::Integer:
+            return QVariant(cell.integer);
+        case Kind::Real:
+            return QVariant(cell.real);
+        case Kind::Text:
+            break;
+        }
+        return QString::fromUtf8(cell.utf8, cell.bytes);
+    }
+
+    ListRows& m_list;
+    bool m_hasGroup = false;
+    Recordset::CellView::Kind m_kind = Recordset::CellView::Kind::Null;
+    qint64 m_integer = 0;
+    double m_real = 0;
+    QByteArray m_text;
+};
+
+namespace {
+
+// Highest first. The IDs of a million visits are sorted by their 16-bit digits, lowest digit first: two
+// passes over the array for IDs below 2^32, about ten times faster than comparing them.
+void sortNewestFirst(std::vector<qint64>& ids) {
+    if (ids.empty())
+        return;
+    const auto [lowest, highest] = std::minmax_element(ids.begin(), ids.end());
+    const qint64 low = *lowest, high = *highest;
+    if (low < 0) {
+        std::sort(ids.begin(), ids.end(), std::greater<>());
+        return;
+    }
+    std::vector<qint64> spare(ids.size());
+    std::vector<std::size_t> starts(std::size_t(1) << 16);
+    for (int shift = 0; shift < 64 && (quint64(high) >> shift) != 0; shift += 16) {
+        std::fill(starts.begin(), starts.end(), 0);
+        // Counting the digits from the top, so that the highest land first.
+        for (qint64 id : ids)
+            ++starts[0xffff - ((quint64(id) >> shift) & 0xffff)];
+        std::size_t at = 0;
+        for (std::size_t& start : starts) {
+            const std::size_t n = start;
+            start = at;
+            at += n;
+        }
+        for (qint64 id : ids)
+            spare[starts[0xffff - ((quint64(id) >> shift) & 0xffff)]++] = id;
+        ids.swap(spare);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<ListRows> ListRows::Open(const QString& connectionString, Statement statement,
+                                         tb::DbError* error) {
+    std::shared_ptr<ListRows> list(new ListRows);
+    list->m_connection = connectionString;
+    list->m_statement = std::move(statement);
+    tb::Connection con(connectionString);
+    KeySink sink(*list);
+    const bool read =
+        con.Open() && con.ExecutePartsInto(list->m_statement.keys, {list->m_statement.params}, sink);
+    if (!read) {
+        if (error)
+            *error = con.lastError();
+        return nullptr;
+    }
+    con.Close();
+    if (list->m_statement.newestFirst)
+        sortNewestFirst(list->m_ids);
+    list->m_groupStart.push_back(int(list->m_ids.size()));
+    list->m_ids.shrink_to_fit();
+    return list;
+}
+
+int ListRows::rowCount() const {
+    return grouped() ? int(m_groupValues.size()) : int(m_ids.size());
+}
+
+int ListRows::childCount(int group) const {
+    if (!grouped() || group < 0 || group >= int(m_groupValues.size()))
+        return 0;
+    return m_groupStart[std::size_t(group) + 1] - m_groupStart[std::size_t(group)];
+}
+
+bool ListRows::groupValue(int group, const QString& field, QVariant* value) const {
+    if (!grouped() || group < 0 || group >= int(m_groupValues.size()) ||
+        field.compare(m_statement.groupField, Qt::CaseInsensitive) != 0)
+        return false;
+    *value = m_groupValues[std::size_t(group)];
+    return true;
+}
+
+qint64 ListRows::countValues(int group, const QString& field) const {
+    if (grouped() && group >= 0 && group < int(m_groupCounted.size()) &&
+        field.compare(m_statement.countedField, Qt::CaseInsensitive) == 0)
+        return m_groupCounted[std::size_t(group)];
+    return ReportRows::countValues(group, field);
+}
+
+qsizetype ListRows::position(int group, int row) const {
+    if (row < 0)
+        return -1;
+    if (!grouped())
+        return group < 0 && row < int(m_ids.size()) ? qsizetype(row) : -1;
+    if (group < 0 || row >= childCount(group))
+        return -1;
+    return qsizetype(m_groupStart[std::size_t(group)]) + row;
+}
+
+std::shared_ptr<const ListRows::Window> ListRows::readWindow(qsizetype first, qsizetype count,
+                                                             tb::DbError* error) const {
+    auto window = std::make_shared<Window>();
+    window->first = first;
+    QString sql = QStringLiteral("SELECT ID, ") + m_statement.columns + QStringLiteral(" FROM ") +
+                  m_statement.table + QStringLiteral(" WHERE ID IN (");
+    QVariantList params;
+    params.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        sql += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+        params << QVariant(m_ids[std::size_t(first + i)]);
+    }
+    sql += QLatin1Char(')');
+    tb::Connection con(m_connection);
+    if (!con.Open() || !(window->set = con.Execute(sql, params))) {
+        if (error)
+            *error = con.lastError();
+        return nullptr;
+    }
+    con.Close();
+    QHash<qint64, int> rowOf;
+    rowOf.reserve(window->set->RecordCount());
+    std::vector<Recordset::CellView> id(1);
+    for (int r = 0, n = window->set->RecordCount(); r < n; ++r) {
+        if (window->set->cellViews(r, id.data(), 1) == 1 && id[0].kind == Recordset::CellView::Kind::Integer)
+            rowOf.insert(id[0].integer, r);
+    }
+    window->rowAt.resize(std::size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        window->rowAt[std::size_t(i)] = rowOf.value(m_ids[std::size_t(first + i)], -1);
+    return window;
+}
+
+PageRows ListRows::readRows(const std::vector<RowSpan>& spans) const {
+    std::vector<qsizetype> positions;
+    for (const RowSpan& span : spans) {
+        for (int i = 0; i < span.count; ++i)
+            positions.push_back(position(span.group, span.first + i));
+    }
+    qsizetype low = -1, high = -1;
+    for (qsizetype p : positions) {
+        if (p < 0)
+            continue;
+        low = low < 0 ? p : std::min(low, p);
+        high = std::max(high, p);
+    }
+    PageRows out;
+    out.rows.resize(positions.size());
+    if (low < 0)
+        return out;
+    std::shared_ptr<const Window> window = m_window;
+    const auto holds = [&](const Window* w) {
+        return w && low >= w->first && high < w->first + qsizetype(w->rowAt.size());
+    };
+    if (!holds(window.get())) {
+        // A window runs on from the page asked for; going back through the pages, it ends there.
+        const qsizetype size = qsizetype(m_ids.size());
+        const qsizetype count = std::min(size, std::max<qsizetype>(kWindowRows, high - low + 1));
+        qsizetype first = low;
+        if (window && high < window->first)
+            first = std::max<qsizetype>(0, high + 1 - count);
+        first = std::min(first, size - count);
+        window = readWindow(first, count, nullptr);
+        if (!window)
+            return out; // the rows print empty; the next page tries again
+        m_window = window;
+    }
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const qsizetype p = positions[i];
+        const int row = p < 0 ? -1 : window->rowAt[std::size_t(p - window->first)];
+        if (row >= 0)
+            out.rows[i] = RowRef{window->set.get(), row};
+    }
+    out.keep = window;
+    return out;
+}
+
+std::unique_ptr<Recordset> ListRows::ReadAll(tb::DbError* error) const {
+    // The fields as the command names them (the identifier is read only to place the rows).
+    std::unique_ptr<Recordset> all;
+    {
+        tb::Connection con(m_connection);
+        if (!con.Open() ||
+            !(all = con.Execute(QStringLiteral("SELECT ") + m_statement.columns + QStringLiteral(" FROM ") +
+                                m_statement.table + QStringLiteral(" WHERE 0")))) {
+            if (error)
+                *error = con.lastError();
+            return nullptr;
+        }
+    }
+    std::vector<Recordset::CellView> cells(std::size_t(all->fieldCount() + 1));
+    const qsizetype size = qsizetype(m_ids.size());
+    for (qsizetype first = 0; first < size; first += kWindowRows) {
+        const std::shared_ptr<const Window> window =
+            readWindow(first, std::min<qsizetype>(kWindowRows, size - first), error);
+        if (!window)
+            return nullptr;
+        for (int row : window->rowAt) {
+            if (row < 0)
+                continue; // purged since the list opened
+            const int n = window->set->cellViews(row, cells.data(), int(cells.size()));
+            all->beginRow();
+            for (int c = 1; c < n; ++c) {
+                const Recordset::CellView& cell = cells[std::size_t(c)];
+                switch (cell.kind) {
+                case Recordset::CellView::Kind::Null:
+                    all->addNull();
+                    break;
+                case Recordset::CellView::Kind::Integer:
+                    all->addInteger(cell.integer);
+                    break;
+                case Recordset::CellView::Kind::Real:
+                    all->addReal(cell.real);
+                    break;
+                case Recordset::CellView::Kind::Text:
+                    all->addText(cell.utf8, cell.bytes);
+                    break;
+                }
+            }
+            all->endRow();
+        }
+    }
+    all->MoveFirst();
+    if (!grouped())
+        return all;
+    return Recordset::groupBy(*all, all->fieldIndex(m_statement.groupField), m_statement.chapter);
+}

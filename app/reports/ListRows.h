@@ -1,0 +1,84 @@
+#pragma once
+
+#include "reports/ReportParts.h"
+
+#include "data/Connection.h"
+#include "report/ReportRows.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+#include <vector>
+
+// The rows of a list report, read from the register a page at a time.
+//
+// When the list opens, the identifiers (ID) of its rows are read once, in the list's order, in one
+// statement: that gives the count and the span of dates for the summary line, the page count, and for a
+// grouped list where each group begins. From then on the list is that array of identifiers: which visits
+// it shows and in which order stay as they were when it opened, whatever another desk writes afterwards
+// (a visit checked in later is not in it). The printed values of a row are read by its identifier when a
+// page that shows it is laid out, a few hundred rows at a time, on a connection opened for that read
+// only: the file is never held open, and no read lock is held, while a report is looked at. A visit
+// purged meanwhile prints as an empty row in its place.
+class ListRows : public tb::report::ReportRows {
+public:
+    struct Statement {
+        // Yields ID and the date the summary line spans; for a grouped list then the group's field and
+        // whether the counted field has a value (1 or 0). In the list's order unless newestFirst.
+        QString keys;
+        QVariantList params;
+        // The keys come in any order; the list runs by ID, highest first.
+        bool newestFirst = false;
+        // The fields a row prints, as a select list, and the table they are read from.
+        QString columns;
+        QString table;
+        // A grouped list: the field of its groups, the field its group footer counts, and the name of the
+        // chapter of each group's rows (for ReadAll).
+        QString groupField;
+        QString countedField;
+        QString chapter;
+    };
+
+    // Reads the identifiers; nullptr when the register cannot be read (the error in *error).
+    static std::shared_ptr<ListRows> Open(const QString& connectionString, Statement statement,
+                                          tb::DbError* error);
+
+    const ReportParts::ListFacts& facts() const { return m_facts; }
+    int visitCount() const { return int(m_ids.size()); }
+    const std::vector<qint64>& ids() const { return m_ids; }
+
+    // Every row at once, as the list's command yields them (a grouped list: one row per group with its
+    // chapter), read in runs by identifier: for a CSV file of the whole list. nullptr when it cannot be
+    // read.
+    std::unique_ptr<tb::Recordset> ReadAll(tb::DbError* error = nullptr) const;
+
+    int rowCount() const override;
+    int childCount(int group) const override;
+    bool groupValue(int group, const QString& field, QVariant* value) const override;
+    qint64 countValues(int group, const QString& field) const override;
+    tb::report::PageRows readRows(const std::vector<tb::report::RowSpan>& spans) const override;
+
+    // How many rows a read by identifier fetches at once (each is a bound value, and the engine takes at
+    // most 999 in one statement).
+    static constexpr int kWindowRows = 512;
+
+private:
+    struct Window;
+    class KeySink;
+
+    ListRows() = default;
+    bool grouped() const { return !m_statement.groupField.isEmpty(); }
+    // Where a row of a list (group -1) or of a group stands in the array of identifiers; -1 outside.
+    qsizetype position(int group, int row) const;
+    std::shared_ptr<const Window> readWindow(qsizetype first, qsizetype count, tb::DbError* error) const;
+
+    QString m_connection;
+    Statement m_statement;
+    std::vector<qint64> m_ids;
+    std::vector<int> m_groupStart; // a group's first position; one more entry: the end
+    std::vector<QVariant> m_groupValues;
+    std::vector<qint64> m_groupCounted;
+    ReportParts::ListFacts m_facts;
+    mutable std::shared_ptr<const Window> m_window;
+};
