@@ -22,11 +22,21 @@ QMessageBox::Icon toIcon(PromptIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
+
+// The program speaks English, so every line of a message reads left to right, also one that begins with
+// a name in a right-to-left script: without the mark the line would take the name's direction and show
+// "!now Checked In … is" with its full stop at the wrong end.
+QString leftToRightLines(const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line.prepend(kLeftToRightMark);
+    return lines.join(QLatin1Char('\n'));
+}
 } // namespace
 
 PromptAnswer MessageBoxPrompt::ask(const PromptRequest& request) {
-    QMessageBox box(toIcon(request.icon), request.title, request.text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(toIcon(request.icon), request.title, leftToRightLines(request.text),
+                    QMessageBox::NoButton, QApplication::activeWindow());
     // The arrow while the user reads, whatever the handler behind it had set.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     PromptAnswer answer = PromptAnswer::Ok;

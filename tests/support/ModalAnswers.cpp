@@ -30,8 +30,10 @@ ModalAnswers::Step ModalAnswers::press(QMessageBox::StandardButton button) {
             window->close();
             return;
         }
-        m_seen << box->windowTitle() + QLatin1Char('|') + box->text();
-        m_texts << box->text();
+        // The words of the message, without the invisible marks that set the direction of its lines.
+        const QString text = QString(box->text()).remove(QChar(0x200E));
+        m_seen << box->windowTitle() + QLatin1Char('|') + text;
+        m_texts << text;
         QAbstractButton* target = box->button(button);
         if (!target) {
             ADD_FAILURE() << "the box has no such button: " << box->text().toStdString();
