@@ -7,6 +7,7 @@
 //   beside a floor that paints page 1 alone into a picture;
 // - the PDF of the whole list, page after page as Save as PDF writes it, beside a floor that paints the
 //   same cells with a bare QPdfWriter loop and no report engine.
+#include "BenchMemory.h"
 #include "TempProgramFolder.h"
 
 #include "MockClock.h"
@@ -37,30 +38,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <memory>
 
 namespace {
-
-// Peak resident memory in KiB since the last reset.
-long peakKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            long value = 0;
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
-
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 struct Register {
     std::unique_ptr<TempProgramFolder> folder;
@@ -137,7 +118,7 @@ void BM_ClickToFirstPage(benchmark::State& state) {
     int pages = 0;
     for (auto _ : state) {
         resetPeak();
-        const long before = peakKiB();
+        const long before = statusKb("VmHWM:");
         ReportCommands::ShowCheckedOutVisitors();
         tb::report::ReportPreview* preview = ReportCommands::OpenPreview(QStringLiteral("rptCheckedOut"));
         if (!preview) {
@@ -150,7 +131,7 @@ void BM_ClickToFirstPage(benchmark::State& state) {
                 break;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
-        growth = std::max(growth, peakKiB() - before);
+        growth = std::max(growth, statusKb("VmHWM:") - before);
         pages = preview->pageCount();
         state.PauseTiming();
         ReportCommands::ReleaseReports();
@@ -269,7 +250,7 @@ void BM_PreviewFirstPage(benchmark::State& state) {
     int pages = 0;
     for (auto _ : state) {
         resetPeak();
-        const long before = peakKiB();
+        const long before = statusKb("VmHWM:");
         auto* preview = new tb::report::ReportPreview(checkedOutLayout(r.env.rscmdCheckedOut.get()),
                                                       r.env.rscmdCheckedOut);
         bool painted = false;
@@ -278,7 +259,7 @@ void BM_PreviewFirstPage(benchmark::State& state) {
         preview->show();
         while (!painted)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        growth = std::max(growth, peakKiB() - before);
+        growth = std::max(growth, statusKb("VmHWM:") - before);
         pages = preview->pageCount();
         state.PauseTiming();
         delete preview;
@@ -338,7 +319,7 @@ void BM_CheckedOutPdf(benchmark::State& state) {
     long peak = 0;
     for (auto _ : state) {
         resetPeak();
-        const long before = peakKiB();
+        const long before = statusKb("VmHWM:");
         tb::report::ReportPrintJob job(engine, pdf);
         QEventLoop loop;
         bool complete = false;
@@ -353,7 +334,7 @@ void BM_CheckedOutPdf(benchmark::State& state) {
             return;
         }
         pages = job.pageCount();
-        peak = std::max(peak, peakKiB() - before);
+        peak = std::max(peak, statusKb("VmHWM:") - before);
     }
     state.counters["pages"] = pages;
     state.counters["growth_MiB"] = double(peak) / 1024.0;

@@ -33,7 +33,8 @@ TEST(MessageBoxPrompt, EveryLineReadsLeftToRightWhateverScriptItBeginsWith) {
             box->button(QMessageBox::Ok)->click();
         });
         tb::MessageBoxPrompt prompt;
-        EXPECT_EQ(prompt.ask({message, QStringLiteral("Tallowbrook"), tb::PromptIcon::None}), tb::PromptAnswer::Ok);
+        EXPECT_EQ(prompt.ask({message, QStringLiteral("Tallowbrook"), tb::PromptIcon::None}),
+                  tb::PromptAnswer::Ok);
         EXPECT_TRUE(answers.done());
     }
 }
