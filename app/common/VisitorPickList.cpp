@@ -86,7 +86,8 @@ VisitorPickList::VisitorPickList(PickListKind kind, QList<QLabel*> lblData, QLab
     m_searchBar->setObjectName(QStringLiteral("searchBar"));
     auto* row = new QHBoxLayout(m_searchBar);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* caption = new QLabel(QStringLiteral("&Find:"), m_searchBar);
+    // Alt+I: Alt+F opens the main window's File menu, and the forms' buttons hold O, C, X, P and A.
+    auto* caption = new QLabel(QStringLiteral("F&ind:"), m_searchBar);
     caption->setObjectName(QStringLiteral("lblSearch"));
     m_search = new QLineEdit(m_searchBar);
     m_search->setObjectName(QStringLiteral("txtSearch"));
@@ -137,6 +138,14 @@ void VisitorPickList::FillVisitorList() {
     if (!m_search->text().isEmpty())
         m_model->search(m_search->text());
     updateCount();
+}
+
+void VisitorPickList::FillForNextVisitor() {
+    m_search->clear(); // shows every row of the present fill at once; the refill then finds no search
+    FillVisitorList();
+    // Given by the program, so the box does not make the search copy now (see eventFilter): the first
+    // letter typed makes it, and a clerk who goes on with a click in the list never pays for it.
+    m_search->setFocus(Qt::OtherFocusReason);
 }
 
 void VisitorPickList::ShowSelectedVisitor() {

@@ -44,6 +44,10 @@ public:
     // failed read leaves the list empty. The caller clears lblID and lblData first when it wants them
     // cleared.
     void FillVisitorList();
+    // The refill after a completed check-out or purge, when the clerk goes on to the next visitor: the
+    // search that found the last one is emptied, so every row shows again, and the focus goes to the
+    // search box for the next letters.
+    void FillForNextVisitor();
 
     // Copies the selected row into lblID and lblData and gives the list the focus; with no selected row
     // nothing changes.

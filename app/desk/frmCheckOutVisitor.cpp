@@ -202,7 +202,8 @@ void frmCheckOutVisitor::cmdCheckOut_Click() {
         return;
     if (another == tb::PromptAnswer::Yes) {
         ClearForm();
-        lvVisitors->FillVisitorList(); // the visit just checked out is no longer listed
+        // The visit just checked out is no longer listed; the search that found it is done with.
+        lvVisitors->FillForNextVisitor();
         QCoreApplication::processEvents();
         ProfilePrinter::PrintVisitorProfile(VisitorProfile::CheckedOut, visitorId);
     } else {

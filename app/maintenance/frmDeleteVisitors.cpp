@@ -156,7 +156,8 @@ void frmDeleteVisitors::cmdPurge_Click() {
                    QStringLiteral("Record Purged Successfully"), tb::PromptAnswer::No);
     if (another == tb::PromptAnswer::Yes) {
         cmdCancel_Click();
-        m_lvVisitors->FillVisitorList();
+        // The deleted visit is gone from the list; the search that found it is done with.
+        m_lvVisitors->FillForNextVisitor();
     } else {
         CloseForm(this);
     }

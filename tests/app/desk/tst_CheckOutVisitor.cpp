@@ -155,6 +155,35 @@ TEST_F(CheckOutTest, AVisitorIsCheckedOutWithAFewLettersAndTwoEnters) {
     EXPECT_EQ(keys, 6);
 }
 
+TEST_F(CheckOutTest, AfterACheckOutAndYesTheSearchIsEmptyAndTheFocusInItForTheNextVisitor) {
+    seed({"V-4", "DIAZ", "Di", "AT&T", "C3"});
+    seed({"V-5", "EVANS", "Ed", "AT&T", "C4"});
+    open();
+    auto* search = form->findChild<QLineEdit*>(QStringLiteral("txtSearch"));
+    auto* count = form->findChild<QLabel*>(QStringLiteral("lblCount"));
+    ASSERT_TRUE(search && count);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("at&t"));
+    ASSERT_EQ(column(0), (QStringList{"V-4", "V-5"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // picks DIAZ, the first shown
+    ASSERT_EQ(QApplication::focusWidget(), button("cmdCheckOut"));
+    prompt.answer(PromptAnswer::Yes); // another visitor
+    prompt.answer(PromptAnswer::No);  // no profile
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    ASSERT_EQ(prompt.count(), 2);
+    EXPECT_EQ(storedField(QStringLiteral("V-4"), QStringLiteral("CheckedOut")).toString(),
+              QStringLiteral("YES"));
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(column(0), (QStringList{"V-2", "V-3", "V-5", "V-1"}));
+    EXPECT_EQ(count->text(), QStringLiteral("4 of 4"));
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    EXPECT_TRUE(label(QStringLiteral("lblID"))->text().isEmpty());
+    // The clerk's next letters find the next visitor.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zeta"));
+    EXPECT_EQ(column(0), QStringList{"V-3"});
+}
+
 TEST_F(CheckOutTest, HeaderClicksFlipOneDirectionAndARefillRestoresLibraryOrder) {
     for (int i = 4; i <= 10; ++i)
         seed({QStringLiteral("V-%1").arg(i), QStringLiteral("Z%1").arg(i), "Zed", "", ""});

@@ -464,6 +464,22 @@ TEST_F(SearchListTest, TheSearchCopyIsMadeWhenTheClerkComesToTheBoxNotWhenAFormP
     EXPECT_EQ(column(0), inListOrder({"V-1", "V-2"}));
 }
 
+TEST_F(SearchListTest, TheFillForTheNextVisitorEmptiesTheSearchAndFocusesTheBoxWithoutMakingTheCopy) {
+    const std::size_t listOnly = list->listModel()->memoryBytes();
+    list->setFocus(Qt::MouseFocusReason);
+    typeText(search, QStringLiteral("mul"));
+    ASSERT_EQ(column(0), inListOrder({"V-1", "V-2"}));
+    list->selectRow(0);
+    list->FillForNextVisitor();
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(column(0), unfiltered);
+    EXPECT_EQ(list->countLabel()->text(), QStringLiteral("6 of 6"));
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    EXPECT_EQ(list->listModel()->memoryBytes(), listOnly); // the focus came from the program
+    typeText(search, QStringLiteral("smi"));
+    EXPECT_EQ(column(0), QStringList{"V-4"});
+}
+
 TEST_F(SearchListTest, TheModelKeepsTheItemModelRulesThroughFillSortAndSearch) {
     QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     list->selectRow(2);

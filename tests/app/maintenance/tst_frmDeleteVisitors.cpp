@@ -204,6 +204,8 @@ TEST_F(PurgeFormTest, PurgeWithNothingPickedIsRefusedBeforeAnyQuestion) {
 }
 
 TEST_F(PurgeFormTest, APickThatVanishedMeanwhileIsReportedAndTheListRefilled) {
+    // Nothing was purged here, so the search the clerk typed stays in force over the refill.
+    form->findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setText(QStringLiteral("s"));
     pick("V-4");
     {
         Visit elsewhere;
@@ -216,7 +218,9 @@ TEST_F(PurgeFormTest, APickThatVanishedMeanwhileIsReportedAndTheListRefilled) {
     EXPECT_EQ(prompt.last().text, QStringLiteral("This Visitor Record Is No Longer In The Database! "));
     EXPECT_EQ(prompt.last().icon, PromptIcon::Exclamation);
     EXPECT_EQ(label("lblID")->text(), QString());
-    EXPECT_EQ(Ids(listedIds()), QStringLiteral("V-1 V-2 V-3 V-5"));
+    EXPECT_EQ(Ids(listedIds()), QStringLiteral("V-1 V-5"));
+    EXPECT_EQ(form->findChild<QLineEdit*>(QStringLiteral("txtSearch"))->text(), QStringLiteral("s"));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblCount"))->text(), QStringLiteral("2 of 4"));
     EXPECT_TRUE(form->isVisible());
 }
 
@@ -247,14 +251,17 @@ TEST_F(PurgeFormTest, SearchThenEnterPicksTheRowShownAndMovesToPurge) {
     EXPECT_EQ(label("lblID")->text(), QStringLiteral("V-4"));
     EXPECT_EQ(QApplication::focusWidget(), button("cmdPurge"));
     prompt.answer(PromptAnswer::Yes);
-    prompt.answer(PromptAnswer::Yes); // another: the form stays, the search with it
+    prompt.answer(PromptAnswer::Yes); // another: the form stays, ready for the next search
     QTest::keyClick(button("cmdPurge"), Qt::Key_Return);
     EXPECT_EQ(Ids(stored()), QStringLiteral("V-1 V-2 V-3 V-5"));
-    EXPECT_EQ(search->text(), QStringLiteral("dav"));
-    EXPECT_EQ(list->rowCount(), 0);
-    QTest::keyClick(search, Qt::Key_Escape);
     EXPECT_TRUE(search->text().isEmpty());
-    EXPECT_EQ(list->rowCount(), 4);
+    EXPECT_EQ(Ids(listedIds()), QStringLiteral("V-1 V-2 V-3 V-5"));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblCount"))->text(), QStringLiteral("4 of 4"));
+    EXPECT_TRUE(label("lblID")->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    // The next letters go to the search.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("eva"));
+    EXPECT_EQ(Ids(listedIds()), QStringLiteral("V-5"));
 }
 
 TEST_F(PurgeFormTest, ExitClosesTheForm) {

@@ -391,6 +391,52 @@ TEST_F(MainWindowTest, MenuCommandsOpenEachRealWorkingWindowOnce) {
     EXPECT_EQ(prompt.count(), 0);
 }
 
+// The Find box of the two pick lists is reached by its label's access key; the key must belong to no menu
+// title of the main window and to no other caption of the form, or Alt+key opens the menu instead.
+TEST_F(MainWindowTest, TheFindKeyOfThePickListsClashesWithNoMenuAndNoCaptionOfItsForm) {
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_TRUE(objVisit->CheckInVisitor(QStringList(17, QStringLiteral("V-1")), 3, now, now));
+    ASSERT_TRUE(objVisit->CheckOutVisitor(QStringLiteral("V-1"), now, now));
+    ASSERT_TRUE(objVisit->CheckInVisitor(QStringList(17, QStringLiteral("V-2")), 3, now, now));
+
+    QList<QKeySequence> menuKeys;
+    for (const QAction* title : main->menuBar()->actions()) {
+        if (const QKeySequence key = QKeySequence::mnemonic(title->text()); !key.isEmpty())
+            menuKeys << key;
+    }
+    ASSERT_TRUE(menuKeys.contains(QKeySequence(Qt::ALT | Qt::Key_F))); // the File menu
+
+    for (const char* item : {"mnuFileCheckOutVisitor", "mnuUtilitiesDeleteVisitorRecords"}) {
+        SCOPED_TRACE(item);
+        action(item)->trigger();
+        ASSERT_NE(main->mdiArea()->activeSubWindow(), nullptr);
+        QWidget* form = FormParts::FormIn(main->mdiArea()->activeSubWindow());
+        auto* find = form->findChild<QLabel*>(QStringLiteral("lblSearch"));
+        auto* search = form->findChild<QLineEdit*>(QStringLiteral("txtSearch"));
+        ASSERT_TRUE(find && search);
+        const QKeySequence findKey = QKeySequence::mnemonic(find->text());
+        ASSERT_FALSE(findKey.isEmpty());
+
+        QList<QKeySequence> formKeys;
+        for (const QAbstractButton* button : form->findChildren<QAbstractButton*>())
+            formKeys << QKeySequence::mnemonic(button->text());
+        for (const QLabel* label : form->findChildren<QLabel*>()) {
+            if (label != find && label->buddy())
+                formKeys << QKeySequence::mnemonic(label->text());
+        }
+        EXPECT_FALSE(menuKeys.contains(findKey)) << findKey.toString().toStdString();
+        EXPECT_FALSE(formKeys.contains(findKey)) << findKey.toString().toStdString();
+
+        // Pressed from the list, the key goes to the box and opens no menu.
+        form->findChild<QWidget*>(QStringLiteral("lvVisitors"))->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(findKey[0].key()), Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), search);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(main->menuBar()->activeAction(), nullptr);
+    }
+}
+
 TEST_F(MainWindowTest, RefusalShowsARealMessageBox) {
     tb::MessageBoxPrompt boxes;
     tb::setPromptService(&boxes);
