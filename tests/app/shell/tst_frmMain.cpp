@@ -15,6 +15,7 @@
 #include "widgets/WmfWriter.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -542,6 +543,30 @@ TEST_F(MainWindowTest, TabbingToAControlOutOfSightScrollsItIntoView) {
             QApplication::processEvents();
         }
     }
+}
+
+TEST_F(MainWindowTest, FocusComingBackToAScrolledListLeavesItsRowsWhereTheyAre) {
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(
+            objVisit->CheckInVisitor(QStringList(17, QStringLiteral("V-%1").arg(i + 1)), 3, now, now));
+    main->resize(420, 300);
+    QApplication::processEvents();
+    action("mnuFileCheckOutVisitor")->trigger();
+    QApplication::processEvents();
+    QWidget* form = FormParts::FormIn(main->mdiArea()->activeSubWindow());
+    auto* list = form->findChild<QAbstractItemView*>();
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(list->model()->rowCount() - 1, 0));
+    const int rows = list->verticalScrollBar()->value();
+    ASSERT_GT(rows, 0);
+    QTest::keyClick(list, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), list);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(list->verticalScrollBar()->value(), rows);
+    EXPECT_EQ(list->currentIndex().row(), list->model()->rowCount() - 1);
 }
 
 TEST_F(MainWindowTest, AboutBoxShowsVersionCompanyAndPlace) {
