@@ -7,6 +7,7 @@
 #include "common/ProgramGlobals.h"
 #include "common/ProgramIcon.h"
 #include "shell/ChildWindows.h"
+#include "shell/FocusFollower.h"
 #include "shell/MdiClientArea.h"
 #include "shell/MenuShortcutFilter.h"
 #include "shell/ProgramHelp.h"
@@ -40,6 +41,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_area);
+    new FocusFollower(m_area); // owned by the area
     buildMenus();
     resize(1024, 720);
     Form_Load();

@@ -15,6 +15,7 @@
 #include "widgets/WmfWriter.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -540,6 +541,78 @@ TEST_F(MainWindowTest, FixedWorkingWindowsHoldTheirSizeAndScrollWhenTilingSqueez
     EXPECT_LT(windows[0]->height(), natural[0].height());
     windows[0]->showNormal();
     EXPECT_EQ(windows[0]->size(), natural[0]);
+}
+
+// True when the whole of `widget` shows in `viewport`.
+bool ShowsIn(QWidget* widget, QWidget* viewport) {
+    const QRect shown(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+    return viewport->rect().contains(shown);
+}
+
+TEST_F(MainWindowTest, TabbingToAControlOutOfSightScrollsItIntoView) {
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_TRUE(objVisit->CheckInVisitor(QStringList(17, QStringLiteral("V-1")), 3, now, now));
+    // Too small for either form: at first the client area scrolls a whole window, tiled the window's own
+    // scroll area scrolls the form.
+    main->resize(420, 300);
+    QApplication::processEvents();
+    for (const char* command : {"mnuFileAddVisitor", "mnuFileCheckOutVisitor"}) {
+        for (const char* arrange : {"mnuCascade", "mnuVertical"}) {
+            SCOPED_TRACE(std::string(command) + " " + arrange);
+            action(command)->trigger();
+            action(arrange)->trigger();
+            QApplication::processEvents();
+            QMdiSubWindow* window = main->mdiArea()->activeSubWindow();
+            ASSERT_NE(window, nullptr);
+            QWidget* form = FormParts::FormIn(window);
+            auto* scroll = qobject_cast<QScrollArea*>(window->widget());
+            ASSERT_NE(scroll, nullptr);
+            auto* exit = form->findChild<QWidget*>(QStringLiteral("cmdExit"));
+            ASSERT_NE(exit, nullptr);
+            ASSERT_FALSE(ShowsIn(exit, scroll->viewport()) && ShowsIn(exit, main->mdiArea()->viewport()));
+            for (int tab = 0; tab < 40 && QApplication::focusWidget() != exit; ++tab) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                // Every control the focus passes that could show whole, a list too, does.
+                QWidget* focused = QApplication::focusWidget();
+                ASSERT_TRUE(focused && form->isAncestorOf(focused));
+                const QSize room = scroll->viewport()->size().boundedTo(main->mdiArea()->viewport()->size());
+                if (focused->width() + 20 <= room.width() && focused->height() + 20 <= room.height()) {
+                    EXPECT_TRUE(ShowsIn(focused, scroll->viewport())) << focused->objectName().toStdString();
+                    EXPECT_TRUE(ShowsIn(focused, main->mdiArea()->viewport()))
+                        << focused->objectName().toStdString();
+                }
+            }
+            ASSERT_EQ(QApplication::focusWidget(), exit);
+            EXPECT_TRUE(ShowsIn(exit, scroll->viewport()));
+            EXPECT_TRUE(ShowsIn(exit, main->mdiArea()->viewport()));
+            window->close();
+            QApplication::processEvents();
+        }
+    }
+}
+
+TEST_F(MainWindowTest, FocusComingBackToAScrolledListLeavesItsRowsWhereTheyAre) {
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(
+            objVisit->CheckInVisitor(QStringList(17, QStringLiteral("V-%1").arg(i + 1)), 3, now, now));
+    main->resize(420, 300);
+    QApplication::processEvents();
+    action("mnuFileCheckOutVisitor")->trigger();
+    QApplication::processEvents();
+    QWidget* form = FormParts::FormIn(main->mdiArea()->activeSubWindow());
+    auto* list = form->findChild<QAbstractItemView*>();
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(list->model()->rowCount() - 1, 0));
+    const int rows = list->verticalScrollBar()->value();
+    ASSERT_GT(rows, 0);
+    QTest::keyClick(list, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), list);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(list->verticalScrollBar()->value(), rows);
+    EXPECT_EQ(list->currentIndex().row(), list->model()->rowCount() - 1);
 }
 
 TEST_F(MainWindowTest, AboutBoxShowsVersionCompanyAndPlace) {
