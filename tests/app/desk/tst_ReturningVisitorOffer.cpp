@@ -317,4 +317,8 @@ TEST_F(OfferTest, TheLastVisitDateStaysWholeInALargeFont) {
     EXPECT_GT(offer()->header()->sectionSize(3), widest);
     EXPECT_LE(offer()->header()->sectionPosition(3) + offer()->header()->sectionSize(3),
               offer()->viewport()->width());
+    // The first time the offer shows, its columns share its whole width (the names are not squeezed
+    // into a corner of it).
+    EXPECT_GE(offer()->header()->sectionPosition(3) + offer()->header()->sectionSize(3),
+              offer()->viewport()->width() - 2);
 }
