@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -141,7 +142,12 @@ void VisitorPickList::FillVisitorList() {
 }
 
 void VisitorPickList::FillForNextVisitor() {
-    m_search->clear(); // shows every row of the present fill at once; the refill then finds no search
+    {
+        // Quietly: the refill below starts without a search, so the rows about to be replaced need not
+        // be shown unsearched first.
+        const QSignalBlocker quiet(m_search);
+        m_search->clear();
+    }
     FillVisitorList();
     // Given by the program, so the box does not make the search copy now (see eventFilter): the first
     // letter typed makes it, and a clerk who goes on with a click in the list never pays for it.
