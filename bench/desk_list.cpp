@@ -8,6 +8,7 @@
 #include "visit.h"
 
 #include "common/FormServices.h"
+#include "common/HeapPolicy.h"
 #include "common/ProgramGlobals.h"
 #include "common/VisitorListModel.h"
 #include "common/VisitorPickList.h"
@@ -356,6 +357,7 @@ BENCHMARK(BM_FloorCheckOutColumns)->Arg(1'000'000)->Iterations(10)->Unit(benchma
 BENCHMARK(BM_CheckInSave)->Arg(1'000'000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    HeapPolicy::Apply(); // as the program does
     QApplication app(argc, argv);
     LinkSubsystems(); // the check-in save offers the profile, as in the program
     benchmark::Initialize(&argc, argv);

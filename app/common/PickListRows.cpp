@@ -68,7 +68,8 @@ quint64 prefixKey(QByteArrayView text, qsizetype from) {
 constexpr qsizetype kKeyBytes = 24;
 
 SortEntry entryOf(QByteArrayView text, quint32 index) {
-    return {{prefixKey(text, 0), prefixKey(text, 8), prefixKey(text, 16)}, index, text.size() > kKeyBytes};
+    return {{prefixKey(text, 0), prefixKey(text, 8), prefixKey(text, 16)},
+            index | (text.size() > kKeyBytes ? 0x80000000u : 0u)};
 }
 
 inline bool sameKey(const SortEntry& a, const SortEntry& b) {
@@ -93,25 +94,25 @@ void sortEntries(std::vector<SortEntry>& entries, bool descending, const TextOf&
         const int cmp = compareKeys(a, b);
         if (cmp != 0)
             return descending ? cmp > 0 : cmp < 0;
-        return a.index < b.index;
+        return a.index() < b.index();
     });
     const std::size_t n = entries.size();
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
-        bool longer = entries[i].longer;
+        bool longer = entries[i].longer();
         for (; j < n && sameKey(entries[j], entries[i]); ++j)
-            longer = longer || entries[j].longer;
+            longer = longer || entries[j].longer();
         if (j - i > 1 && longer) {
-            const QByteArrayView first = textOf(entries[i].index);
+            const QByteArrayView first = textOf(entries[i].index());
             bool same = true;
             for (std::size_t k = i + 1; k < j && same; ++k)
-                same = compareFolded(textOf(entries[k].index), first, kKeyBytes) == 0;
+                same = compareFolded(textOf(entries[k].index()), first, kKeyBytes) == 0;
             if (!same)
                 std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i),
                                  entries.begin() + static_cast<std::ptrdiff_t>(j),
                                  [&](const SortEntry& a, const SortEntry& b) {
                                      const int cmp =
-                                         compareFolded(textOf(a.index), textOf(b.index), kKeyBytes);
+                                         compareFolded(textOf(a.index()), textOf(b.index()), kKeyBytes);
                                      return descending ? cmp > 0 : cmp < 0;
                                  });
         }
@@ -260,21 +261,28 @@ void PickListRows::endPart(int part) {
         return;
     // Each part puts its own rows in the library's order on its own thread; finish() merges the parts.
     Part& p = m_parts[static_cast<std::size_t>(part)];
-    const auto rows = static_cast<quint32>(p.starts.size());
-    p.nullNames.clear();
-    p.byName.clear();
-    p.byName.reserve(rows);
-    for (quint32 i = 0; i < rows; ++i) {
-        if (p.nameIsNull[i])
-            p.nullNames.push_back(i);
-        else
-            p.byName.push_back(entryOf(text(makeHandle(part, i), 2), i));
-    }
-    sortEntries(p.byName, false, [&](quint32 local) { return text(makeHandle(part, local), 2); });
     p.text.squeeze();
     p.starts.shrink_to_fit();
     p.days.shrink_to_fit();
     p.minutes.shrink_to_fit();
+    const auto rows = static_cast<quint32>(p.starts.size());
+    p.nullNames.clear();
+    p.byName.clear();
+    // The sort keys (28 bytes a row) are the largest thing a fill holds for a moment: the parts take
+    // turns, and each keeps only the order it found (4 bytes a row).
+    const std::lock_guard<std::mutex> oneAtATime(m_keyPhase);
+    std::vector<SortEntry> entries;
+    entries.reserve(rows);
+    for (quint32 i = 0; i < rows; ++i) {
+        if (p.nameIsNull[i])
+            p.nullNames.push_back(i);
+        else
+            entries.push_back(entryOf(text(makeHandle(part, i), 2), i));
+    }
+    sortEntries(entries, false, [&](quint32 local) { return text(makeHandle(part, local), 2); });
+    p.byName.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        p.byName[i] = entries[i].index();
 }
 
 void PickListRows::finish() {
@@ -296,69 +304,93 @@ void PickListRows::finish() {
         for (const quint32 local : m_parts[i].nullNames)
             m_library.push_back(makeHandle(static_cast<int>(i), local));
     }
-    const auto before = [&](std::size_t pa, const SortEntry& a, std::size_t pb, const SortEntry& b) {
-        int cmp = compareKeys(a, b);
-        if (cmp == 0 && (a.longer || b.longer))
-            cmp = compareFolded(text(makeHandle(static_cast<int>(pa), a.index), 2),
-                                text(makeHandle(static_cast<int>(pb), b.index), 2), kKeyBytes);
+    // Each part's next name is held with its key, so that most steps compare numbers; a row's text is
+    // read once, when it comes to the head of its part.
+    struct Head {
+        std::size_t next = 0;
+        SortEntry entry{};
+        QByteArrayView name;
+    };
+    std::vector<Head> heads(m_parts.size());
+    const auto load = [&](std::size_t part) {
+        Head& head = heads[part];
+        if (head.next < m_parts[part].byName.size()) {
+            const quint32 local = m_parts[part].byName[head.next];
+            head.name = text(makeHandle(static_cast<int>(part), local), 2);
+            head.entry = entryOf(head.name, local);
+        }
+    };
+    for (std::size_t i = 0; i < m_parts.size(); ++i)
+        load(i);
+    const auto before = [&](std::size_t pa, std::size_t pb) {
+        const Head& a = heads[pa];
+        const Head& b = heads[pb];
+        int cmp = compareKeys(a.entry, b.entry);
+        if (cmp == 0 && (a.entry.longer() || b.entry.longer()))
+            cmp = compareFolded(a.name, b.name, kKeyBytes);
         return cmp != 0 ? cmp < 0 : pa < pb;
     };
-    std::vector<std::size_t> next(m_parts.size(), 0);
     for (;;) {
         std::size_t best = m_parts.size();
         for (std::size_t i = 0; i < m_parts.size(); ++i) {
-            if (next[i] >= m_parts[i].byName.size())
+            if (heads[i].next >= m_parts[i].byName.size())
                 continue;
-            if (best == m_parts.size() ||
-                before(i, m_parts[i].byName[next[i]], best, m_parts[best].byName[next[best]]))
+            if (best == m_parts.size() || before(i, best))
                 best = i;
         }
         if (best == m_parts.size())
             break;
-        m_library.push_back(makeHandle(static_cast<int>(best), m_parts[best].byName[next[best]++].index));
+        m_library.push_back(makeHandle(static_cast<int>(best), m_parts[best].byName[heads[best].next++]));
+        load(best);
     }
     for (Part& p : m_parts) {
-        std::vector<SortEntry>().swap(p.byName);
+        std::vector<quint32>().swap(p.byName);
         std::vector<quint32>().swap(p.nullNames);
     }
 
     // Rows that repeat a VisitorID already listed (keys compared as the list shows them; an empty key
-    // repeats freely). Looked for once the sort keys are gone, so that their memory and the table's are
-    // never taken at once. Found in stored order, which reads the texts front to back; which of them stays
-    // is settled below by the library's order.
+    // repeats freely). Looked for once the sort keys are gone, so that their memory and this search's are
+    // never taken at once: each row's key hash beside the row (8 bytes a row), sorted, so that rows of one
+    // key lie together; the texts are compared only within a run of equal hashes. Which of the rows of a
+    // repeated key stays is settled below by the library's order.
     std::vector<Handle> repeated;
     {
-        std::size_t tableSize = 1024;
-        while (tableSize < total + total / 2)
-            tableSize *= 2;
-        std::vector<quint64> table(tableSize, 0); // key hash in the high half, handle + 1 in the low half
-        const std::size_t mask = tableSize - 1;
+        std::vector<quint64> byHash;
+        byHash.reserve(total);
         for (std::size_t part = 0; part < m_parts.size(); ++part) {
             for (quint32 local = 0; local < m_parts[part].starts.size(); ++local) {
                 const Handle h = makeHandle(static_cast<int>(part), local);
                 const QByteArrayView key = text(h, 0);
-                if (key.isEmpty())
-                    continue;
-                const auto hash = static_cast<quint32>(qHash(key));
-                std::size_t slot = hash & mask;
-                bool taken = false;
-                for (; table[slot] != 0; slot = (slot + 1) & mask) {
-                    const quint64 entry = table[slot];
-                    if (static_cast<quint32>(entry >> 32) == hash &&
-                        text(static_cast<Handle>(static_cast<quint32>(entry) - 1), 0) == key) {
-                        taken = true;
-                        break;
-                    }
-                }
-                if (taken) {
-                    if (repeated.empty() ||
-                        repeated.back() != static_cast<Handle>(static_cast<quint32>(table[slot]) - 1))
-                        repeated.push_back(static_cast<Handle>(static_cast<quint32>(table[slot]) - 1));
-                    repeated.push_back(h);
-                } else {
-                    table[slot] = (static_cast<quint64>(hash) << 32) | (static_cast<quint64>(h) + 1);
+                if (!key.isEmpty())
+                    byHash.push_back((static_cast<quint64>(static_cast<quint32>(qHash(key))) << 32) | h);
+            }
+        }
+        std::sort(byHash.begin(), byHash.end());
+        const auto handleAt = [&](std::size_t i) { return static_cast<Handle>(byHash[i] & 0xffffffffu); };
+        std::vector<Handle> run;
+        for (std::size_t i = 0; i < byHash.size();) {
+            std::size_t j = i + 1;
+            while (j < byHash.size() && (byHash[j] >> 32) == (byHash[i] >> 32))
+                ++j;
+            if (j - i > 1) {
+                // Equal hashes, nearly always equal keys: put the run in order of its keys and keep every
+                // row whose key another row of the run shares.
+                run.clear();
+                for (std::size_t k = i; k < j; ++k)
+                    run.push_back(handleAt(k));
+                std::stable_sort(run.begin(), run.end(),
+                                 [&](Handle a, Handle b) { return text(a, 0) < text(b, 0); });
+                for (std::size_t k = 0; k < run.size();) {
+                    std::size_t m = k + 1;
+                    while (m < run.size() && text(run[m], 0) == text(run[k], 0))
+                        ++m;
+                    if (m - k > 1)
+                        repeated.insert(repeated.end(), run.begin() + static_cast<std::ptrdiff_t>(k),
+                                        run.begin() + static_cast<std::ptrdiff_t>(m));
+                    k = m;
                 }
             }
+            i = j;
         }
     }
 
@@ -472,7 +504,7 @@ void PickListRows::sortByText(int column, bool descending) {
     sortEntries(entries, descending, [&](quint32 pos) { return cell(m_library[pos], column); });
     m_sorted.resize(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
-        m_sorted[i] = m_library[entries[i].index];
+        m_sorted[i] = m_library[entries[i].index()];
     std::vector<SortEntry>().swap(entries);
     if (m_searchText.isEmpty()) {
         m_shown = m_sorted;
@@ -619,7 +651,7 @@ std::size_t PickListRows::memoryBytes() const {
     for (const Part& p : m_parts)
         bytes += static_cast<std::size_t>(p.text.capacity()) + p.starts.capacity() * sizeof(quint32) +
                  p.days.capacity() * sizeof(qint32) + p.minutes.capacity() * sizeof(qint16) +
-                 p.nameIsNull.capacity() / 8 + p.byName.capacity() * sizeof(SortEntry) +
+                 p.nameIsNull.capacity() / 8 + p.byName.capacity() * sizeof(quint32) +
                  p.nullNames.capacity() * sizeof(quint32);
     bytes += (m_library.capacity() + m_sorted.capacity() + m_shown.capacity()) * sizeof(Handle);
     for (const Part& p : m_parts)

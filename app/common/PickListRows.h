@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 // The rows of a visitor pick list in the compact form the list keeps, filled straight from the read
@@ -22,12 +23,18 @@
 // A million visits take about 90 bytes each; the search keeps a second, folded copy of the four texts,
 // made on the first search.
 // One row's place in a sort: the first 24 folded bytes of its text as three numbers, so that nearly
-// every comparison is a comparison of numbers, and the row (or its place in another order).
+// every comparison is a comparison of numbers, and the row (or its place in another order). Packed to
+// 28 bytes: a million of them are what a sort holds beside the list.
+#pragma pack(push, 4)
 struct SortEntry {
     quint64 key[3];
-    quint32 index;
-    bool longer; // the text goes on beyond the 24 bytes
+    quint32 tagged; // the row in the low 31 bits; the top bit: the text goes on beyond the 24 bytes
+
+    quint32 index() const { return tagged & 0x7fffffffu; }
+    bool longer() const { return (tagged >> 31) != 0; }
 };
+#pragma pack(pop)
+static_assert(sizeof(SortEntry) == 28);
 
 class PickListRows : public tb::RowSink {
 public:
@@ -94,7 +101,7 @@ private:
         std::vector<bool> nameIsNull;      // FullName null (sorts before every text)
         // Between the end of the part and finish(): its rows in the library's order, null names first.
         std::vector<quint32> nullNames;
-        std::vector<SortEntry> byName;
+        std::vector<quint32> byName;
     };
 
     QByteArrayView text(Handle handle, int cell) const;
@@ -108,6 +115,8 @@ private:
     std::vector<Handle> m_shown;     // what the list shows
 
     void buildSearchForm(Part& part) const;
+    // The parts order their rows one at a time, so that only one part's sort keys are held at once.
+    std::mutex m_keyPhase;
     bool m_searchFormMade = false;
     QString m_searchText;
     std::vector<bool> m_match;

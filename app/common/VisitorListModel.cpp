@@ -1,13 +1,13 @@
 #include "common/VisitorListModel.h"
 
-#include <malloc.h>
+#include "common/HeapPolicy.h"
 
 namespace {
 
 // A large list leaves much freed memory with the allocator; hand it back to the system at once, so the
 // desk's other work does not inherit a heap grown by one fill.
 void giveBackFreedMemory() {
-    malloc_trim(0);
+    HeapPolicy::GiveBackFreed();
 }
 
 } // namespace

@@ -174,6 +174,40 @@ TEST(VisitorListModel, StoresUtf8CellsAsTheTextTheyShowAndKeepsTheFirstOfARepeat
     EXPECT_EQ(model.cell(1, 2), QStringLiteral("Other"));
 }
 
+TEST(VisitorListModel, OfAKeyRepeatedInSeveralPartsOfTheReadTheFirstInTheLibrarysOrderStays) {
+    // Rows of one key come from different threads of the read, and one key may repeat hundreds of times.
+    using Row = std::array<QByteArray, 4>;
+    std::vector<std::vector<Row>> parts = {
+        {{"V-1", "", "Zed"}, {"V-2", "", "Amy"}, {"V-3", "", "Cy"}},
+        {{"V-1", "", "Bob"}, {"V-2", "", "Abe"}},
+        {},
+    };
+    for (int i = 299; i >= 0; --i)
+        parts[static_cast<std::size_t>(i % 3)].push_back(
+            {"V-9", "", QByteArray("N") + QByteArray::number(i).rightJustified(3, '0')});
+    VisitorListModel model;
+    tb::RowSink& sink = model.beginFill();
+    sink.beginParts(int(parts.size()));
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        for (const Row& row : parts[part]) {
+            tb::Recordset::CellView cells[VisitorListModel::kColumns];
+            for (int c = 0; c < 4; ++c) {
+                if (row[c].isEmpty())
+                    continue;
+                cells[c].kind = tb::Recordset::CellView::Kind::Text;
+                cells[c].utf8 = row[c].constData();
+                cells[c].bytes = int(row[c].size());
+            }
+            sink.addRow(int(part), cells, VisitorListModel::kColumns);
+        }
+        sink.endPart(int(part));
+    }
+    model.endFill(true);
+    EXPECT_EQ(model.totalCount(), 4);
+    EXPECT_EQ(modelColumn(model, 0), (QStringList{"V-2", "V-1", "V-3", "V-9"}));
+    EXPECT_EQ(modelColumn(model, 2), (QStringList{"Abe", "Bob", "Cy", "N000"}));
+}
+
 TEST_F(PurgeListTest, ShowsNonAsciiTextsAsStoredAndLeavesNonDateValuesInDateColumnsBlank) {
     seed({"V-1", "ØRSTED", "Zoë", "Café Ltd", "B1"});
     seed({"V-2", "BAKER", "Bob", "", ""});
