@@ -314,6 +314,16 @@ void PickListRows::finish() {
     std::vector<Head> heads(m_parts.size());
     const auto load = [&](std::size_t part) {
         Head& head = heads[part];
+        const Part& p = m_parts[part];
+        // The rows come in name order, all over the part: ask for the next ones' memory ahead of time.
+        constexpr std::size_t kAhead = 8;
+        if (head.next + 2 * kAhead < p.byName.size())
+            __builtin_prefetch(&p.starts[p.byName[head.next + 2 * kAhead]]);
+        if (head.next + kAhead < p.byName.size()) {
+            const char* row = p.text.constData() + p.starts[p.byName[head.next + kAhead]];
+            __builtin_prefetch(row);
+            __builtin_prefetch(row + 64);
+        }
         if (head.next < m_parts[part].byName.size()) {
             const quint32 local = m_parts[part].byName[head.next];
             head.name = text(makeHandle(static_cast<int>(part), local), 2);
