@@ -356,6 +356,7 @@ Visit::RegisterState Visit::CheckRegister() {
         return RegisterState::Damaged;
     case tb::Connection::FileState::Busy:
     case tb::Connection::FileState::Failed:
+    case tb::Connection::FileState::Unreachable:
         break;
     }
     return RegisterState::Unknown;
