@@ -36,8 +36,8 @@ constexpr const char* kWriterLock = "SELECT pg_advisory_xact_lock(83863967893964
 // full, or an established connection was lost (the retry connects anew). A server that cannot be reached
 // at all (08001) is not among them: the clerk hears of it at once.
 bool isRetryable(const QByteArray& state) {
-    static const char* const states[] = {"40001", "40P01", "55P03", "57P01", "57P02", "57P03",
-                                         "53300", "08000", "08003", "08006"};
+    static const char* const states[] = {"40001", "40P01", "55P03", "57P01", "57P02",
+                                         "57P03", "53300", "08000", "08003", "08006"};
     for (const char* s : states) {
         if (state == s)
             return true;
@@ -358,7 +358,8 @@ void PgConnection::failWith(const QByteArray& state, const QString& message) {
     if (!password.isEmpty())
         text.replace(password, QStringLiteral("********"));
     m_error.number = errorNumber(state);
-    m_error.description = text + QStringLiteral(" (SQLSTATE ") + QString::fromLatin1(state) + QLatin1Char(')');
+    m_error.description =
+        text + QStringLiteral(" (SQLSTATE ") + QString::fromLatin1(state) + QLatin1Char(')');
 }
 
 void PgConnection::fail(int number, const QString& description) {
@@ -397,13 +398,15 @@ void PgConnection::failToConnect() {
              message.contains(QLatin1String("no password supplied")) ||
              message.contains(QLatin1String("permission denied")))
         state = "28P01";
-    else if (message.contains(QLatin1String("starting up")) || message.contains(QLatin1String("shutting down")) ||
+    else if (message.contains(QLatin1String("starting up")) ||
+             message.contains(QLatin1String("shutting down")) ||
              message.contains(QLatin1String("in recovery")))
         state = "57P03";
     else if (message.contains(QLatin1String("too many clients")) ||
              message.contains(QLatin1String("connection slots")))
         state = "53300";
-    failWith(state, QStringLiteral("The PostgreSQL server cannot be reached for %1: %2").arg(describe(), message));
+    failWith(state,
+             QStringLiteral("The PostgreSQL server cannot be reached for %1: %2").arg(describe(), message));
 }
 
 bool PgConnection::requireOpen() {
@@ -443,7 +446,8 @@ bool PgConnection::open() {
     if (!schema.isEmpty()) {
         static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
         if (!plainName.match(schema).hasMatch()) {
-            fail(kMisuse, QStringLiteral("The schema name %1 is not a plain name (letters, digits, _).").arg(schema));
+            fail(kMisuse,
+                 QStringLiteral("The schema name %1 is not a plain name (letters, digits, _).").arg(schema));
             return false;
         }
         options += " -c search_path=" + schema.toLatin1();
@@ -451,9 +455,14 @@ bool PgConnection::open() {
     const struct {
         const char* keyword;
         const char* setting;
-    } map[] = {{"host", "host"},       {"port", "port"},         {"dbname", "database"},
-               {"user", "user"},       {"password", "password"}, {"sslmode", "sslmode"},
-               {"sslrootcert", "sslrootcert"}, {"connect_timeout", "connecttimeout"}};
+    } map[] = {{"host", "host"},
+               {"port", "port"},
+               {"dbname", "database"},
+               {"user", "user"},
+               {"password", "password"},
+               {"sslmode", "sslmode"},
+               {"sslrootcert", "sslrootcert"},
+               {"connect_timeout", "connecttimeout"}};
     std::vector<QByteArray> storage;
     std::vector<const char*> keywords, values;
     storage.reserve(16);
@@ -600,7 +609,8 @@ bool PgConnection::commit() {
     if (PQtransactionStatus(m_conn) == PQTRANS_INERROR) {
         exec("ROLLBACK");
         if (!m_error.isError())
-            failWith("25P02", QStringLiteral("A statement of the transaction failed, so it was rolled back."));
+            failWith("25P02",
+                     QStringLiteral("A statement of the transaction failed, so it was rolled back."));
         return false;
     }
     Result result(PQexec(m_conn, "COMMIT"));
@@ -626,7 +636,7 @@ bool PgConnection::rollback() {
 }
 
 const PgConnection::Prepared* PgConnection::prepare(const QString& sql, const QVariantList& params,
-                                                   bool retried) {
+                                                    bool retried) {
     if (!requireOpen())
         return nullptr;
     auto it = m_prepared.constFind(sql);
@@ -697,7 +707,8 @@ PGresult* PgConnection::run(const Prepared& statement, const QVariantList& param
             lengths[at] = static_cast<int>(texts[at].size());
         }
     }
-    return PQexecPrepared(m_conn, statement.name.constData(), count, values.data(), lengths.data(), nullptr, 0);
+    return PQexecPrepared(m_conn, statement.name.constData(), count, values.data(), lengths.data(), nullptr,
+                          0);
 }
 
 std::unique_ptr<Recordset> PgConnection::execute(const QString& sql, const QVariantList& params) {
@@ -716,8 +727,10 @@ std::unique_ptr<Recordset> PgConnection::execute(const QString& sql, const QVari
     QStringList names;
     std::vector<bool> dates(static_cast<std::size_t>(columns), false);
     std::vector<Column> kinds(static_cast<std::size_t>(columns));
+    const QStringList& fullNames = statement->translation.fieldNames;
     for (int c = 0; c < columns; ++c) {
-        names << QString::fromUtf8(PQfname(result.get(), c));
+        const bool named = fullNames.size() == columns && !fullNames.at(c).isEmpty();
+        names << (named ? fullNames.at(c) : QString::fromUtf8(PQfname(result.get(), c)));
         kinds[static_cast<std::size_t>(c)] = columnOf(PQftype(result.get(), c));
         dates[static_cast<std::size_t>(c)] = isDateType(PQftype(result.get(), c));
     }
@@ -815,8 +828,9 @@ Connection::FileState PgConnection::checkServer() {
     }
     State state = State::Sound;
     // The register is there when its tables are, and this user may read them.
-    Result tables(PQexec(m_conn, "SELECT count(*) FROM pg_catalog.pg_tables "
-                                 "WHERE schemaname = current_schema() AND tablename IN ('tblVisitor', 'tblConfig')"));
+    Result tables(PQexec(m_conn,
+                         "SELECT count(*) FROM pg_catalog.pg_tables "
+                         "WHERE schemaname = current_schema() AND tablename IN ('tblVisitor', 'tblConfig')"));
     if (PQresultStatus(tables.get()) != PGRES_TUPLES_OK) {
         failFromResult(tables.get());
         state = State::Failed;

@@ -10,8 +10,8 @@ enum class Kind { Space, Comment, Text, Quoted, Word, Number, Param, Punct };
 
 struct Token {
     Kind kind;
-    QString orig; // as written
-    QString out;  // as sent to the server
+    QString orig;  // as written
+    QString out;   // as sent to the server
     int depth = 0; // parentheses around it
     bool dropped = false;
 };
@@ -223,16 +223,18 @@ void translateOrderBy(QList<Token>& tokens, qsizetype by, const PgTranslator::Ca
         while (last > 0 && tokens.at(term.at(last)).dropped)
             --last;
         if (!hasNulls)
-            tokens[term.at(last)].out += descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+            tokens[term.at(last)].out +=
+                descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
         term.clear();
     };
     for (qsizetype j = by + 1; j < tokens.size(); ++j) {
         const Token& t = tokens.at(j);
         if (!significant(t))
             continue;
-        if (t.depth < depth || (t.depth == depth && (isPunct(t, ";") || isPunct(t, ")") || isWord(t, "LIMIT") ||
-                                                     isWord(t, "OFFSET") || isWord(t, "FETCH") ||
-                                                     isWord(t, "FOR") || isWord(t, "UNION")))) {
+        if (t.depth < depth ||
+            (t.depth == depth &&
+             (isPunct(t, ";") || isPunct(t, ")") || isWord(t, "LIMIT") || isWord(t, "OFFSET") ||
+              isWord(t, "FETCH") || isWord(t, "FOR") || isWord(t, "UNION")))) {
             break;
         }
         if (t.depth == depth && isPunct(t, ",")) {
@@ -244,11 +246,14 @@ void translateOrderBy(QList<Token>& tokens, qsizetype by, const PgTranslator::Ca
     finishTerm();
 }
 
-// Names each unnamed expression of the outermost select list after its own text.
-void nameSelectItems(QList<Token>& tokens) {
+// Names each unnamed expression of the outermost select list after its own text. Gives the name of each
+// item so named, in order, an empty name for the others; nothing when an item is a "*".
+QStringList nameSelectItems(QList<Token>& tokens) {
+    QStringList names;
+    bool star = false;
     qsizetype select = nextSignificant(tokens, -1);
     if (select < 0 || !isWord(tokens.at(select), "SELECT"))
-        return;
+        return {};
     qsizetype j = nextSignificant(tokens, select);
     if (j >= 0 && (isWord(tokens.at(j), "DISTINCT") || isWord(tokens.at(j), "ALL")))
         j = nextSignificant(tokens, j);
@@ -270,11 +275,15 @@ void nameSelectItems(QList<Token>& tokens) {
         item.clear();
         if (sig.isEmpty() || lastKept < 0)
             return;
+        names.append(QString());
         const Token& first = tokens.at(sig.first());
+        const Token& last = tokens.at(sig.last());
+        if (isPunct(last, "*"))
+            star = true;
         if (sig.size() == 1 && (isPunct(first, "*") || isIdentifier(first)))
             return;
         if (sig.size() == 3 && isIdentifier(first) && isPunct(tokens.at(sig.at(1)), ".") &&
-            (isPunct(tokens.at(sig.at(2)), "*") || isIdentifier(tokens.at(sig.at(2)))))
+            (isPunct(last, "*") || isIdentifier(last)))
             return;
         if (sig.size() >= 2 && isWord(tokens.at(sig.at(sig.size() - 2)), "AS")) {
             Token& alias = tokens[sig.last()];
@@ -283,6 +292,7 @@ void nameSelectItems(QList<Token>& tokens) {
             return;
         }
         tokens[lastKept].out += QStringLiteral(" AS ") + quoteIdentifier(text.trimmed());
+        names.last() = text.trimmed();
     };
     for (; j >= 0 && j < tokens.size(); ++j) {
         const Token& t = tokens.at(j);
@@ -298,6 +308,7 @@ void nameSelectItems(QList<Token>& tokens) {
         item.append(j);
     }
     finishItem();
+    return star ? QStringList() : names;
 }
 
 } // namespace
@@ -348,7 +359,8 @@ PgTranslator::Result PgTranslator::translate(const QString& sql, const Catalogue
             continue;
         const int number = t.orig.size() > 1 ? t.orig.mid(1).toInt() : largest + 1;
         if (number <= 0) {
-            result.error = QStringLiteral("The placeholder %1 has no number the server can take.").arg(t.orig);
+            result.error =
+                QStringLiteral("The placeholder %1 has no number the server can take.").arg(t.orig);
             return result;
         }
         largest = std::max(largest, number);
@@ -375,8 +387,8 @@ PgTranslator::Result PgTranslator::translate(const QString& sql, const Catalogue
             continue;
         if (result.nowParameter == 0)
             result.nowParameter = result.placeholders + 1;
-        const QString moment = QLatin1Char('$') + QString::number(result.nowParameter) +
-                               QStringLiteral("::timestamp");
+        const QString moment =
+            QLatin1Char('$') + QString::number(result.nowParameter) + QStringLiteral("::timestamp");
         for (qsizetype k = i + 1; k <= close; ++k)
             tokens[k].dropped = true;
         tokens[i].out = moment;
@@ -417,7 +429,7 @@ PgTranslator::Result PgTranslator::translate(const QString& sql, const Catalogue
             translateOrderBy(tokens, by, catalogue);
     }
 
-    nameSelectItems(tokens);
+    result.fieldNames = nameSelectItems(tokens);
 
     for (const Token& t : tokens) {
         if (!t.dropped)

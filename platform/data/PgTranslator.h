@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace tb {
 
@@ -27,7 +28,8 @@ namespace tb {
 //   COLLATE "C".
 // - An item of the outermost select list that is neither a plain column, "*", nor named with AS is named
 //   after its own text as written ("MIN(ID)", "FullName IS NOT NULL"), as the file engine names it. The
-//   server cuts such a name at 63 bytes.
+//   server cuts such a name at 63 bytes; the connection gives the record set the whole name
+//   (fieldNames).
 // - LIMIT and everything else pass as they are.
 // PRAGMA statements and the file engine's catalogue (sqlite_master) are refused: code that needs them asks
 // Connection::engine() and takes another path on the server.
@@ -42,9 +44,12 @@ public:
 
     struct Result {
         QString sql;
-        int placeholders = 0;  // how many values the caller binds
-        int nowParameter = 0;  // the number of the value that carries Now(), 0 when there is none
-        QString error;         // why the statement cannot run on the server; empty when it can
+        int placeholders = 0; // how many values the caller binds
+        int nowParameter = 0; // the number of the value that carries Now(), 0 when there is none
+        QString error;        // why the statement cannot run on the server; empty when it can
+        // The name of each column of the outermost select list that was named after its text, in order;
+        // empty for the others. Empty altogether when a "*" makes the columns unknown here.
+        QStringList fieldNames;
         bool ok() const { return error.isEmpty(); }
     };
 

@@ -137,14 +137,15 @@ bool PostgresServer::start() {
             return false;
         }
         file.close();
-        if (!m_runAs.isEmpty() && (m_uid == 0 ||
-            !(giveTo(m_folder->path(), m_runAs) && giveTo(socketFolder(), m_runAs) && giveTo(passwordFile, m_runAs)))) {
+        if (!m_runAs.isEmpty() &&
+            (m_uid == 0 || !(giveTo(m_folder->path(), m_runAs) && giveTo(socketFolder(), m_runAs) &&
+                             giveTo(passwordFile, m_runAs)))) {
             m_error = QStringLiteral("The temporary folder cannot be handed to the user %1.").arg(m_runAs);
             return false;
         }
         if (!run(QStringLiteral("initdb"),
-                 {QStringLiteral("-D"), m_folder->path() + QStringLiteral("/data"), QStringLiteral("-U"), user(),
-                  QStringLiteral("--pwfile=") + passwordFile, QStringLiteral("--auth=scram-sha-256"),
+                 {QStringLiteral("-D"), m_folder->path() + QStringLiteral("/data"), QStringLiteral("-U"),
+                  user(), QStringLiteral("--pwfile=") + passwordFile, QStringLiteral("--auth=scram-sha-256"),
                   QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
                   QStringLiteral("--no-sync")}))
             return false;
@@ -208,7 +209,8 @@ bool PostgresServer::createDatabase(const QString& name) {
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     if (!admin.Open() || admin.ExecuteNonQuery(QStringLiteral("CREATE DATABASE \"") + quoted +
                                                QStringLiteral("\" TEMPLATE template0 ENCODING 'UTF8'")) < 0) {
-        m_error = QStringLiteral("The database %1 cannot be created: %2").arg(name, admin.lastError().description);
+        m_error =
+            QStringLiteral("The database %1 cannot be created: %2").arg(name, admin.lastError().description);
         return false;
     }
     return true;

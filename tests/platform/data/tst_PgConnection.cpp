@@ -65,9 +65,10 @@ protected:
     std::string error() const { return con->lastError().description.toStdString(); }
 
     void makeTable(Connection& c) {
-        ASSERT_GE(c.ExecuteNonQuery("CREATE TABLE test.\"tblAll\" (\"ID\" bigint, \"Whole\" integer, \"Real\" double "
-                                    "precision, \"Name\" text COLLATE \"C\", \"Day\" date, \"Hour\" time, "
-                                    "\"Moment\" timestamp, \"Flag\" boolean, \"Amount\" numeric)"),
+        ASSERT_GE(c.ExecuteNonQuery(
+                      "CREATE TABLE test.\"tblAll\" (\"ID\" bigint, \"Whole\" integer, \"Real\" double "
+                      "precision, \"Name\" text COLLATE \"C\", \"Day\" date, \"Hour\" time, "
+                      "\"Moment\" timestamp, \"Flag\" boolean, \"Amount\" numeric)"),
                   0)
             << c.lastError().description.toStdString();
     }
@@ -78,7 +79,8 @@ protected:
 TEST_F(ServerTest, SaysWhichEngineItIs) {
     EXPECT_EQ(con->engine(), Connection::Engine::PostgreSQL);
     EXPECT_EQ(con->handle(), nullptr);
-    EXPECT_EQ(Connection(Connection::connectionString("/tmp/x.mdb", "pw")).engine(), Connection::Engine::SQLCipher);
+    EXPECT_EQ(Connection(Connection::connectionString("/tmp/x.mdb", "pw")).engine(),
+              Connection::Engine::SQLCipher);
 }
 
 TEST_F(ServerTest, ConnectionStringQuotesEveryValue) {
@@ -113,32 +115,35 @@ struct RoundTripRow {
 
 TEST_F(ServerTest, EveryKindOfValueReadsBackAsTheFileGivesIt) {
     makeTable(*con);
-    const QString names[] = {"Zoë Ångström-Núñez", "王小明", "김민준", "محمد الأحمد", "O'Brien", "''", "", "Ελένη"};
+    const QString names[] = {
+        "Zoë Ångström-Núñez", "王小明", "김민준", "محمد الأحمد", "O'Brien", "''", "", "Ελένη"};
     const QDate day(2026, 12, 17);
     const QTime hour(14, 5, 9, 250);
     int id = 0;
     for (const QString& name : names) {
         ASSERT_EQ(con->ExecuteNonQuery("INSERT INTO tblAll (ID, Whole, Real, Name, Day, Hour, Moment, Flag) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                                       {++id, -2147483647 - 1, 0.1 * id, name, tb::JetDate::dateOnly(day.addDays(id)),
-                                        tb::JetDate::timeOnly(hour), naive(day, hour), id % 2 == 0}),
+                                       {++id, -2147483647 - 1, 0.1 * id, name,
+                                        tb::JetDate::dateOnly(day.addDays(id)), tb::JetDate::timeOnly(hour),
+                                        naive(day, hour), id % 2 == 0}),
                   1)
             << error();
     }
     // Nulls everywhere, and the forms the library binds dates in: a number of days, a QDate, a QTime.
     ASSERT_EQ(con->ExecuteNonQuery("INSERT INTO tblAll VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                   {100, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-                                    QVariant(), QVariant()}),
-                  1)
+                                   {100, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                    QVariant(), QVariant(), QVariant()}),
+              1)
         << error();
-    ASSERT_EQ(con->ExecuteNonQuery("INSERT INTO tblAll (ID, Day, Hour, Moment, Amount) VALUES (?, ?, ?, ?, ?)",
-                                   {101, tb::JetDate::fromDate(day), tb::JetDate::fromTime(QTime(0, 0)), day,
-                                    qint64(9007199254740993LL)}),
-                  1)
+    ASSERT_EQ(
+        con->ExecuteNonQuery("INSERT INTO tblAll (ID, Day, Hour, Moment, Amount) VALUES (?, ?, ?, ?, ?)",
+                             {101, tb::JetDate::fromDate(day), tb::JetDate::fromTime(QTime(0, 0)), day,
+                              qint64(9007199254740993LL)}),
+        1)
         << error();
     ASSERT_EQ(con->ExecuteNonQuery("INSERT INTO tblAll (ID, Day, Hour, Amount) VALUES (?, ?, ?, ?)",
                                    {102, day, QTime(23, 59, 59, 999), 2.5}),
-                  1)
+              1)
         << error();
 
     auto rs = con->Execute("SELECT * FROM tblAll ORDER BY ID");
@@ -309,7 +314,8 @@ TEST_F(ServerTest, PartsRunOneAfterAnotherWithTheSameResults) {
     ASSERT_TRUE(con->CommitTrans());
 
     // The shaping step over the server's rows: groups by name, nulls first, each in the inner order.
-    auto shaped = con->ExecuteShape("SHAPE {SELECT ID, Name FROM tblAll ORDER BY ID} AS c COMPUTE c BY 'Name'");
+    auto shaped =
+        con->ExecuteShape("SHAPE {SELECT ID, Name FROM tblAll ORDER BY ID} AS c COMPUTE c BY 'Name'");
     ASSERT_TRUE(shaped) << error();
     ASSERT_EQ(shaped->RecordCount(), 3);
     EXPECT_TRUE(shaped->value(0, 0).isNull());
@@ -344,7 +350,8 @@ TEST_F(ServerTest, ThePasswordIsInNoErrorText) {
         Connection c(g_server->connectionString("register", wrong));
         EXPECT_FALSE(c.Open());
         EXPECT_FALSE(c.lastErrorIsBusy());
-        EXPECT_TRUE(c.lastError().description.contains("authentication failed")) << c.lastError().description.toStdString();
+        EXPECT_TRUE(c.lastError().description.contains("authentication failed"))
+            << c.lastError().description.toStdString();
         collect(c);
         EXPECT_EQ(c.CheckFile(), Connection::FileState::NoAccess);
         collect(c);
@@ -357,8 +364,8 @@ TEST_F(ServerTest, ThePasswordIsInNoErrorText) {
         collect(c);
     }
     {
-        Connection c(g_server->connectionString("register").replace("Engine=PostgreSQL;",
-                                                                     "Engine=PostgreSQL;SSLMode=sometimes;"));
+        Connection c(g_server->connectionString("register")
+                         .replace("Engine=PostgreSQL;", "Engine=PostgreSQL;SSLMode=sometimes;"));
         EXPECT_FALSE(c.Open());
         collect(c);
     }
@@ -369,7 +376,8 @@ TEST_F(ServerTest, ThePasswordIsInNoErrorText) {
         collect(c);
         // The server quotes a value it cannot read in its message: here, the password.
         EXPECT_FALSE(c.Execute("SELECT ?::integer", {password}));
-        EXPECT_TRUE(c.lastError().description.contains("invalid input syntax")) << c.lastError().description.toStdString();
+        EXPECT_TRUE(c.lastError().description.contains("invalid input syntax"))
+            << c.lastError().description.toStdString();
         collect(c);
         EXPECT_EQ(c.ExecuteNonQuery("ALTER ROLE tb_admin PASSWORD ?", {password}), -1);
         collect(c);
@@ -405,7 +413,8 @@ TEST_F(ServerTest, AStoppedServerIsNamedAndAfterARestartOpenWorks) {
     con->Close();
     Connection fresh(connect());
     EXPECT_FALSE(fresh.Open());
-    EXPECT_TRUE(fresh.lastError().description.contains("cannot be reached")) << fresh.lastError().description.toStdString();
+    EXPECT_TRUE(fresh.lastError().description.contains("cannot be reached"))
+        << fresh.lastError().description.toStdString();
     EXPECT_FALSE(fresh.lastErrorIsBusy());
     EXPECT_EQ(fresh.CheckFile(), Connection::FileState::Unreachable);
 

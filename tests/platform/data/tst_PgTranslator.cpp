@@ -12,15 +12,16 @@ namespace {
 
 PgTranslator::Catalogue registerCatalogue() {
     PgTranslator::Catalogue catalogue;
-    for (const char* name : {"tblVisitor", "tblConfig", "ID", "VisitorID", "Company", "LName", "FName", "Badge",
-                             "Reason", "Visiting", "FullName", "CheckedOut", "CheckInDate", "CheckInTime",
-                             "CheckOutDate", "CheckOutTime"})
+    for (const char* name :
+         {"tblVisitor", "tblConfig", "ID", "VisitorID", "Company", "LName", "FName", "Badge", "Reason",
+          "Visiting", "FullName", "CheckedOut", "CheckInDate", "CheckInTime", "CheckOutDate", "CheckOutTime"})
         catalogue.names.insert(QString::fromLatin1(name).toLower(), QString::fromLatin1(name));
     catalogue.noCase.insert(QStringLiteral("fullname"));
     return catalogue;
 }
 
-const QString kFold = QStringLiteral(", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') COLLATE \"C\"");
+const QString kFold =
+    QStringLiteral(", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') COLLATE \"C\"");
 
 struct Case {
     const char* name;
@@ -46,11 +47,13 @@ const Case kCases[] = {
      3, 0},
     {"bracketed alias", "SELECT MAX(ID) AS [NewVisitorID] FROM tblVisitor",
      R"x(SELECT MAX("ID") AS "NewVisitorID" FROM "tblVisitor")x", 0, 0},
-    {"Now() plus a day", "SELECT VisitorID FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < Now() + 1;",
+    {"Now() plus a day",
+     "SELECT VisitorID FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < Now() + 1;",
      R"x(SELECT "VisitorID" FROM "tblVisitor" WHERE "CheckedOut" = 'YES' AND "CheckOutDate" < ($1::timestamp + 1 * interval '1 day');)x",
      0, 1},
     {"Now() comes after the caller's values",
-     "SELECT Badge FROM tblVisitor WHERE CheckOutDate < Now() + 1 AND CheckOutDate >= ? AND CheckedOut = 'YES' "
+     "SELECT Badge FROM tblVisitor WHERE CheckOutDate < Now() + 1 AND CheckOutDate >= ? AND CheckedOut = "
+     "'YES' "
      "ORDER BY ID DESC",
      R"x(SELECT "Badge" FROM "tblVisitor" WHERE "CheckOutDate" < ($2::timestamp + 1 * interval '1 day') AND "CheckOutDate" >= $1 AND "CheckedOut" = 'YES' ORDER BY "ID" DESC NULLS LAST)x",
      1, 2},
@@ -65,7 +68,8 @@ const Case kCases[] = {
      R"x(SELECT (SELECT COUNT(*) FROM "tblVisitor" WHERE "CheckedOut" = 'YES' AND "CheckOutDate" < $1) AS "(SELECT COUNT(*) FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < ?)", COUNT(*) AS "COUNT(*)" FROM "tblVisitor";)x",
      1, 0},
     {"ORDER BY inside a subquery, unary plus",
-     "SELECT ID, LName FROM tblVisitor WHERE ID IN (SELECT ID FROM tblVisitor WHERE LName >= ? AND LName < ? AND "
+     "SELECT ID, LName FROM tblVisitor WHERE ID IN (SELECT ID FROM tblVisitor WHERE LName >= ? AND LName < ? "
+     "AND "
      "+ID < ? ORDER BY +ID DESC LIMIT ?) ORDER BY ID DESC;",
      R"x(SELECT "ID", "LName" FROM "tblVisitor" WHERE "ID" IN (SELECT "ID" FROM "tblVisitor" WHERE "LName" >= $1 AND "LName" < $2 AND +"ID" < $3 ORDER BY +"ID" DESC NULLS LAST LIMIT $4) ORDER BY "ID" DESC NULLS LAST;)x",
      4, 0},
@@ -86,26 +90,28 @@ const Case kCases[] = {
      R"x(SELECT "Badge", "FullName" FROM "tblVisitor" WHERE FALSE)x", 0, 0},
     {"a number in a comparison stays", "SELECT ID FROM tblVisitor WHERE 0 < ID",
      R"x(SELECT "ID" FROM "tblVisitor" WHERE 0 < "ID")x", 0, 0},
-    {"explicit COLLATE NOCASE on another column", "SELECT Company FROM tblVisitor ORDER BY Company COLLATE NOCASE DESC",
-     R"x(SELECT "Company" FROM "tblVisitor" ORDER BY translate("Company")x" + kFold + " DESC NULLS LAST",
-     0, 0},
+    {"explicit COLLATE NOCASE on another column",
+     "SELECT Company FROM tblVisitor ORDER BY Company COLLATE NOCASE DESC",
+     R"x(SELECT "Company" FROM "tblVisitor" ORDER BY translate("Company")x" + kFold + " DESC NULLS LAST", 0,
+     0},
     {"COLLATE NOCASE on an expression", "SELECT ID FROM tblVisitor ORDER BY Company || Badge COLLATE NOCASE",
      R"x(SELECT "ID" FROM "tblVisitor" ORDER BY translate(("Company" || "Badge"))x" + kFold + " NULLS FIRST",
      0, 0},
-    {"COLLATE BINARY and NULLS as written", "SELECT ID FROM tblVisitor ORDER BY FullName COLLATE BINARY NULLS LAST",
+    {"COLLATE BINARY and NULLS as written",
+     "SELECT ID FROM tblVisitor ORDER BY FullName COLLATE BINARY NULLS LAST",
      R"x(SELECT "ID" FROM "tblVisitor" ORDER BY "FullName" COLLATE "C" NULLS LAST)x", 0, 0},
     {"quoted texts, identifiers and comments are left alone",
      "SELECT 'What? [x] Now() ID' AS [A?], \"ID\" -- why? Now()\nFROM tblVisitor /* ? */ WHERE Company = "
      "'O''Hara?' AND Reason = ?",
-     "SELECT 'What? [x] Now() ID' AS \"A?\", \"ID\" -- why? Now()\nFROM \"tblVisitor\" /* ? */ WHERE \"Company\" = "
+     "SELECT 'What? [x] Now() ID' AS \"A?\", \"ID\" -- why? Now()\nFROM \"tblVisitor\" /* ? */ WHERE "
+     "\"Company\" = "
      "'O''Hara?' AND \"Reason\" = $1",
      1, 0},
     {"numbered placeholders", "SELECT ID FROM tblVisitor WHERE Badge = ?2 OR Reason = ?1 OR Company = ?",
      R"x(SELECT "ID" FROM "tblVisitor" WHERE "Badge" = $2 OR "Reason" = $1 OR "Company" = $3)x", 3, 0},
     {"a bare alias keeps its case", "SELECT COUNT(*) AS Visits FROM tblVisitor",
      R"x(SELECT COUNT(*) AS "Visits" FROM "tblVisitor")x", 0, 0},
-    {"DISTINCT and a qualified column",
-     "SELECT DISTINCT tblVisitor.Reason, tblVisitor.* FROM tblVisitor",
+    {"DISTINCT and a qualified column", "SELECT DISTINCT tblVisitor.Reason, tblVisitor.* FROM tblVisitor",
      R"x(SELECT DISTINCT "tblVisitor"."Reason", "tblVisitor".* FROM "tblVisitor")x", 0, 0},
     {"an insert", "INSERT INTO tblVisitor (VisitorID,FullName) VALUES (?,?);",
      R"x(INSERT INTO "tblVisitor" ("VisitorID","FullName") VALUES ($1,$2);)x", 2, 0},
@@ -132,10 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Statements, Translation, ::testing::ValuesIn(kCases), [
 });
 
 TEST(TranslationRefuses, WhatBelongsToTheFileEngine) {
-    for (const char* sql : {"PRAGMA cache_size = -65536;", "  pragma user_version",
-                            "SELECT name, sql FROM sqlite_master WHERE type = 'index'",
-                            "SELECT seq FROM SQLITE_SEQUENCE"}) {
-        const PgTranslator::Result result = PgTranslator::translate(QString::fromLatin1(sql), registerCatalogue());
+    for (const char* sql :
+         {"PRAGMA cache_size = -65536;", "  pragma user_version",
+          "SELECT name, sql FROM sqlite_master WHERE type = 'index'", "SELECT seq FROM SQLITE_SEQUENCE"}) {
+        const PgTranslator::Result result =
+            PgTranslator::translate(QString::fromLatin1(sql), registerCatalogue());
         EXPECT_FALSE(result.ok()) << sql;
         EXPECT_FALSE(result.error.isEmpty()) << sql;
     }
@@ -147,6 +154,20 @@ TEST(TranslationWithoutCatalogue, LeavesNamesToTheServer) {
     const PgTranslator::Result result =
         PgTranslator::translate(QStringLiteral("SELECT ID FROM tblVisitor ORDER BY FullName"), {});
     EXPECT_EQ(result.sql, QStringLiteral("SELECT ID FROM tblVisitor ORDER BY FullName NULLS FIRST"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TranslationNames, TheColumnsNamedAfterTheirTextKeepTheWholeText) {
+    const QString count = "(SELECT COUNT(*) FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < ?)";
+    PgTranslator::Result result = PgTranslator::translate(
+        "SELECT ID, " + count + ", COUNT(*) AS [All] FROM tblVisitor", registerCatalogue());
+    EXPECT_EQ(result.fieldNames, QStringList({"", count, ""}));
+    // With a "*" the columns are the server's to say.
+    result = PgTranslator::translate("SELECT *, MAX(ID) FROM tblVisitor", registerCatalogue());
+    EXPECT_TRUE(result.fieldNames.isEmpty());
 }
 
 } // namespace
