@@ -46,13 +46,16 @@ QString newServerRegister() {
     const QString name = QStringLiteral("register%1").arg(++g_databases);
     EXPECT_TRUE(g_server->createDatabase(name)) << g_server->error().toStdString();
     QString reason;
-    EXPECT_TRUE(VisitorSchema::CreateOnServer(g_server->connectionString(name), &reason)) << reason.toStdString();
+    EXPECT_TRUE(VisitorSchema::CreateOnServer(g_server->connectionString(name), &reason))
+        << reason.toStdString();
     return g_server->connectionString(name);
 }
 
 class ServerRegisterTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(g_server && g_serverFailure.isEmpty()) << g_serverFailure.toStdString(); }
+    void SetUp() override {
+        ASSERT_TRUE(g_server && g_serverFailure.isEmpty()) << g_serverFailure.toStdString();
+    }
 };
 
 TEST_F(ServerRegisterTest, TheSchemaIsMadeOnlyWhereItIsMissingAndKeepsTheData) {
@@ -75,8 +78,8 @@ TEST_F(ServerRegisterTest, TheSchemaIsMadeOnlyWhereItIsMissingAndKeepsTheData) {
     EXPECT_EQ(rs->field("CheckInTime").toDateTime(), tb::JetDate::timeOnly(QTime(9, 15)));
     // The same fields, in the same order and spelling, as the file's.
     TempProgramFolder folder;
-    Connection file(
-        Connection::connectionString(folder.databaseFile(), tb::InstallSettings::databasePassword(folder.path())));
+    Connection file(Connection::connectionString(folder.databaseFile(),
+                                                 tb::InstallSettings::databasePassword(folder.path())));
     ASSERT_TRUE(file.Open());
     auto fileFields = file.Execute("SELECT * FROM tblVisitor");
     ASSERT_TRUE(fileFields);
@@ -87,8 +90,9 @@ TEST_F(ServerRegisterTest, TheSchemaIsMadeOnlyWhereItIsMissingAndKeepsTheData) {
     }
     // Each ID from the sequence, never handed out twice; the database refuses a second VisitorID.
     EXPECT_EQ(con.ExecuteNonQuery("INSERT INTO tblVisitor (VisitorID) VALUES (?)", {"V-1"}), -1);
-    EXPECT_EQ(con.ExecuteNonQuery("INSERT INTO tblVisitor (VisitorID, CheckedOut) VALUES (?, ?)", {"V-2", "MAYBE"}),
-              -1);
+    EXPECT_EQ(
+        con.ExecuteNonQuery("INSERT INTO tblVisitor (VisitorID, CheckedOut) VALUES (?, ?)", {"V-2", "MAYBE"}),
+        -1);
     ASSERT_EQ(con.ExecuteNonQuery("DELETE FROM tblVisitor"), 1);
     ASSERT_EQ(con.ExecuteNonQuery("INSERT INTO tblVisitor (VisitorID) VALUES (?)", {"V-3"}), 1);
     auto ids = con.Execute("SELECT MAX(ID) AS [NewVisitorID] FROM tblVisitor");
@@ -104,7 +108,8 @@ TEST_F(ServerRegisterTest, AnUnreachableOrEmptyServerIsNamedAtStartUp) {
     EXPECT_EQ(Connection(g_server->connectionString("empty")).CheckFile(), Connection::FileState::Missing);
     EXPECT_EQ(Connection(newServerRegister()).CheckFile(), Connection::FileState::Sound);
     QString reason;
-    EXPECT_FALSE(VisitorSchema::CreateOnServer(g_server->connectionString("empty", "not-the-password"), &reason));
+    EXPECT_FALSE(
+        VisitorSchema::CreateOnServer(g_server->connectionString("empty", "not-the-password"), &reason));
     EXPECT_FALSE(reason.contains("not-the-password")) << reason.toStdString();
     EXPECT_FALSE(VisitorSchema::CreateOnServer(Connection::connectionString("/tmp/x.mdb", "pw"), &reason));
 }
@@ -121,10 +126,11 @@ struct Visit {
     int checkOutDaysAgo; // -1: not checked out
 };
 
-const QString kInsert = QStringLiteral(
-    "INSERT INTO tblVisitor (VisitorID,Company,FName,MName,LName,Add1,Add2,City,State,Zip,Country,Phone1,Email,"
-    "Miles,Reason,Badge,Visiting,CheckInDate,CheckInTime,FullName) VALUES "
-    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+const QString kInsert =
+    QStringLiteral("INSERT INTO tblVisitor "
+                   "(VisitorID,Company,FName,MName,LName,Add1,Add2,City,State,Zip,Country,Phone1,Email,"
+                   "Miles,Reason,Badge,Visiting,CheckInDate,CheckInTime,FullName) VALUES "
+                   "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
 
 const QDate kToday(2026, 12, 17);
 
@@ -144,10 +150,26 @@ void writeVisits(Connection& con) {
         {"V-11", "bill Jones", "JONES", "Meeting", "NO", 0, QTime(9, 30), -1},
     };
     for (const Visit& v : visits) {
-        QVariantList params = {v.visitorId, "Acme", "First", "", v.lastName, "1 Road", "", "Town", "ST", "12345",
-                               "Land", "555", "a@b.c", 12, v.reason, "B1", "Host",
+        QVariantList params = {v.visitorId,
+                               "Acme",
+                               "First",
+                               "",
+                               v.lastName,
+                               "1 Road",
+                               "",
+                               "Town",
+                               "ST",
+                               "12345",
+                               "Land",
+                               "555",
+                               "a@b.c",
+                               12,
+                               v.reason,
+                               "B1",
+                               "Host",
                                tb::JetDate::fromDate(kToday.addDays(-v.checkInDaysAgo)),
-                               tb::JetDate::fromTime(v.checkInTime), v.fullName};
+                               tb::JetDate::fromTime(v.checkInTime),
+                               v.fullName};
         ASSERT_EQ(con.ExecuteNonQuery(kInsert, params), 1) << con.lastError().description.toStdString();
         if (v.checkOutDaysAgo != -1) {
             // -2 and -3: checked out "in the future", to tell Now() + 1 apart.
@@ -160,11 +182,12 @@ void writeVisits(Connection& con) {
                 << con.lastError().description.toStdString();
         }
     }
-    ASSERT_EQ(con.ExecuteNonQuery("INSERT INTO tblConfig (Company,Add1,Add2,City,State,Zip,Country,Phone1,Phone2,"
-                                  "Email,URL) VALUES (?,?,?,?,?,?,?,?,?,?,?);",
-                                  {"Marrowfen Ltd", "1 Mill Lane", QVariant(), "Tallow", "MF", "MF1 2AB", "UK",
-                                   "01234", "", "desk@example.com", "https://example.com"}),
-              1);
+    ASSERT_EQ(
+        con.ExecuteNonQuery("INSERT INTO tblConfig (Company,Add1,Add2,City,State,Zip,Country,Phone1,Phone2,"
+                            "Email,URL) VALUES (?,?,?,?,?,?,?,?,?,?,?);",
+                            {"Marrowfen Ltd", "1 Mill Lane", QVariant(), "Tallow", "MF", "MF1 2AB", "UK",
+                             "01234", "", "desk@example.com", "https://example.com"}),
+        1);
 }
 
 struct Read {
@@ -181,65 +204,86 @@ QList<Read> reads() {
     const QVariant cutOff = tb::JetDate::fromDate(kToday.addDays(-3));
     const QVariant yearAgo = tb::JetDate::dateOnly(kToday.addDays(-365));
     return {
-        {"all in ID ranges", "SELECT * FROM tblVisitor WHERE ID BETWEEN ? AND ? ORDER BY ID;",
+        {"all in ID ranges",
+         "SELECT * FROM tblVisitor WHERE ID BETWEEN ? AND ? ORDER BY ID;",
          {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}},
         {"ID bounds", "SELECT MIN(ID), MAX(ID) FROM tblVisitor;", {}},
         {"present, for the pick list",
-         "SELECT VisitorID, Badge, FullName, Company, CheckInDate, CheckInTime FROM tblVisitor WHERE CheckedOut = "
+         "SELECT VisitorID, Badge, FullName, Company, CheckInDate, CheckInTime FROM tblVisitor WHERE "
+         "CheckedOut = "
          "'NO' ORDER BY ID;",
          {}},
-        {"checked out before tomorrow", "SELECT VisitorID FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < Now() + 1;",
-         {}, false},
+        {"checked out before tomorrow",
+         "SELECT VisitorID FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < Now() + 1;",
+         {},
+         false},
         {"present", "SELECT VisitorID FROM tblVisitor WHERE CheckedOut = 'NO';", {}, false},
         {"exists", "SELECT 1 FROM tblVisitor WHERE VisitorID = ? LIMIT 1;", {"V-4"}},
-        {"count before", "SELECT COUNT(*) AS [Visits] FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < ?;",
+        {"count before",
+         "SELECT COUNT(*) AS [Visits] FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < ?;",
          {cutOff}},
         {"purge counts",
-         "SELECT (SELECT COUNT(*) FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < ?), COUNT(*) FROM "
+         "SELECT (SELECT COUNT(*) FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < ?), COUNT(*) "
+         "FROM "
          "tblVisitor;",
          {cutOff}},
         {"newest visits",
-         "SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID > (SELECT COALESCE(MAX(ID), 0) FROM tblVisitor) "
+         "SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID > (SELECT COALESCE(MAX(ID), 0) FROM "
+         "tblVisitor) "
          "- ? ORDER BY ID DESC;",
          {qint64(4)}},
         {"last names beginning",
-         "SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID IN (SELECT ID FROM tblVisitor WHERE LName >= ? "
+         "SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID IN (SELECT ID FROM tblVisitor WHERE "
+         "LName >= ? "
          "AND LName < ? AND +ID < ? ORDER BY +ID DESC LIMIT ?) ORDER BY ID DESC;",
-         {"SMITH", QStringLiteral("SMITH") + QString::fromUcs4(U"\U0010FFFF", 1), std::numeric_limits<qint64>::max(),
-          qint64(256)}},
-        {"visits by ID", "SELECT * FROM tblVisitor WHERE ID IN (NULL,?,?) ORDER BY ID DESC;", {qint64(2), qint64(7)}},
+         {"SMITH", QStringLiteral("SMITH") + QString::fromUcs4(U"\U0010FFFF", 1),
+          std::numeric_limits<qint64>::max(), qint64(256)}},
+        {"visits by ID",
+         "SELECT * FROM tblVisitor WHERE ID IN (NULL,?,?) ORDER BY ID DESC;",
+         {qint64(2), qint64(7)}},
         {"profile", "SELECT * FROM tblConfig;", {}},
         {"report: current visitors",
-         "SELECT Badge, Company, FullName, CheckInDate, Visiting, CheckInTime, Reason, CheckedOut FROM tblVisitor "
+         "SELECT Badge, Company, FullName, CheckInDate, Visiting, CheckInTime, Reason, CheckedOut FROM "
+         "tblVisitor "
          "WHERE CheckedOut = 'NO' ORDER BY FullName",
          {}},
         {"report: checked out",
-         "SELECT Badge, FullName, Company, Visiting, Reason, CheckOutDate, CheckoutTime, CheckedOut, VisitorID "
+         "SELECT Badge, FullName, Company, Visiting, Reason, CheckOutDate, CheckoutTime, CheckedOut, "
+         "VisitorID "
          "FROM tblVisitor WHERE CheckOutDate < Now() + 1 AND CheckOutDate >= ? AND CheckedOut = 'YES' "
          "ORDER BY ID DESC",
          {yearAgo}},
         {"report: out profile",
          "SELECT FullName, Company,Badge, Add1, City, State, Zip, Country, Email, Phone1, Reason, Visiting, "
-         "CheckInDate, CheckInTime, CheckOutDate, CheckOutTime, VisitorID FROM tblVisitor WHERE VisitorID = ? AND "
+         "CheckInDate, CheckInTime, CheckOutDate, CheckOutTime, VisitorID FROM tblVisitor WHERE VisitorID = "
+         "? AND "
          "CheckedOut = 'YES'",
          {"V-4"}},
         {"report: reasons",
-         " SHAPE {SELECT VisitorID, Reason, Visiting, FullName, Company, CheckInDate, CheckInTime, CheckOutDate, "
+         " SHAPE {SELECT VisitorID, Reason, Visiting, FullName, Company, CheckInDate, CheckInTime, "
+         "CheckOutDate, "
          "CheckOutTime FROM tblVisitor WHERE CheckedOut = 'YES' ORDER BY FullName}  AS cmdReason COMPUTE "
          "cmdReason BY 'Reason'",
-         {}, true, true},
+         {},
+         true,
+         true},
         {"list keys: current visitors",
-         "SELECT ID, CheckInDate FROM tblVisitor WHERE CheckedOut = 'NO' ORDER BY FullName, ID", {}},
+         "SELECT ID, CheckInDate FROM tblVisitor WHERE CheckedOut = 'NO' ORDER BY FullName, ID",
+         {}},
         {"list keys: checked out",
          "SELECT ID, CheckOutDate FROM tblVisitor WHERE CheckOutDate < Now() + 1 AND CheckOutDate >= ? AND "
          "CheckedOut = 'YES'",
-         {yearAgo}, false},
+         {yearAgo},
+         false},
         {"list keys: reasons",
-         "SELECT ID, CheckOutDate, Reason, FullName IS NOT NULL FROM tblVisitor NOT INDEXED WHERE CheckedOut = 'YES' "
+         "SELECT ID, CheckOutDate, Reason, FullName IS NOT NULL FROM tblVisitor NOT INDEXED WHERE CheckedOut "
+         "= 'YES' "
          "ORDER BY Reason, FullName, CheckOutDate, VisitorID, ID",
          {}},
-        {"list window", "SELECT ID, Badge, FullName FROM tblVisitor WHERE ID IN (?,?,?)",
-         {qint64(3), qint64(1), qint64(9)}, false},
+        {"list window",
+         "SELECT ID, Badge, FullName FROM tblVisitor WHERE ID IN (?,?,?)",
+         {qint64(3), qint64(1), qint64(9)},
+         false},
         {"list fields", "SELECT VisitorID, Reason, CheckOutTime FROM tblVisitor WHERE 0", {}},
     };
 }
@@ -299,8 +343,8 @@ TEST_F(ServerRegisterTest, TheLibrarysAndReportsReadsGiveTheSameRecordsetsOnBoth
     MockClock clock(naive(kToday, QTime(11, 0)));
     TempProgramFolder folder;
     ASSERT_TRUE(folder.isValid());
-    Connection file(
-        Connection::connectionString(folder.databaseFile(), tb::InstallSettings::databasePassword(folder.path())));
+    Connection file(Connection::connectionString(folder.databaseFile(),
+                                                 tb::InstallSettings::databasePassword(folder.path())));
     Connection server(newServerRegister());
     ASSERT_TRUE(file.Open()) << file.lastError().description.toStdString();
     ASSERT_TRUE(server.Open()) << server.lastError().description.toStdString();

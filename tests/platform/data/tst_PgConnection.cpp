@@ -278,6 +278,18 @@ TEST_F(ServerTest, OneWriterAtATimeAndTheSecondIsToldToTryAgain) {
     ASSERT_TRUE(second->CommitTrans());
 }
 
+TEST_F(ServerTest, NamesMadeSinceTheConnectionOpenedAreFound) {
+    // con opened before the table was there; another program makes it.
+    Connection other(g_server->connectionString(QStringLiteral("register")));
+    ASSERT_TRUE(other.Open());
+    ASSERT_GE(other.ExecuteNonQuery("CREATE TABLE test.\"tblLate\" (\"LateID\" bigint)"), 0);
+    ASSERT_EQ(other.ExecuteNonQuery("INSERT INTO test.\"tblLate\" VALUES (5)"), 1);
+    auto rs = con->Execute("SELECT LateID FROM tblLate");
+    ASSERT_TRUE(rs) << error();
+    EXPECT_EQ(rs->fieldName(0), "LateID");
+    EXPECT_EQ(rs->value(0, 0), QVariant(qint64(5)));
+}
+
 TEST_F(ServerTest, PartsRunOneAfterAnotherWithTheSameResults) {
     makeTable(*con);
     for (int id = 1; id <= 10; ++id)
