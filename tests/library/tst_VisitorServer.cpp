@@ -1,3 +1,4 @@
+#include "LibraryTestSupport.h"
 #include "MockClock.h"
 #include "PostgresServer.h"
 #include "TempProgramFolder.h"
@@ -115,7 +116,7 @@ TEST_F(ServerRegisterTest, AnUnreachableOrEmptyServerIsNamedAtStartUp) {
 }
 
 // The visits both registers get, written as the library writes them (dates as numbers of days).
-struct Visit {
+struct VisitRow {
     const char* visitorId;
     QVariant fullName;
     QVariant lastName;
@@ -135,7 +136,7 @@ const QString kInsert =
 const QDate kToday(2026, 12, 17);
 
 void writeVisits(Connection& con) {
-    const Visit visits[] = {
+    const VisitRow visits[] = {
         {"V-1", "anna Smith", "SMITH", "Meeting", "YES", 30, QTime(9, 0), 30},
         {"V-2", "Bob O'Hara", "O'HARA", "Delivery", "NO", 0, QTime(10, 15, 30, 250), -1},
         {"V-3", "Émile Zola", "ZOLA", QVariant(), "YES", 400, QTime(0, 0), 399},
@@ -149,7 +150,7 @@ void writeVisits(Connection& con) {
         // Before "Bob O'Hara" in the file's NOCASE order, after it byte by byte.
         {"V-11", "bill Jones", "JONES", "Meeting", "NO", 0, QTime(9, 30), -1},
     };
-    for (const Visit& v : visits) {
+    for (const VisitRow& v : visits) {
         QVariantList params = {v.visitorId,
                                "Acme",
                                "First",
@@ -377,6 +378,72 @@ TEST_F(ServerRegisterTest, TheLibrarysAndReportsReadsGiveTheSameRecordsetsOnBoth
             EXPECT_GT(a->RecordCount(), 0);
         }
     }
+}
+
+// The library as it is, given a connection to the server: what works with the data layer alone.
+class LibraryOnServerTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        ASSERT_TRUE(g_server && g_serverFailure.isEmpty()) << g_serverFailure.toStdString();
+    }
+};
+
+TEST_F(LibraryOnServerTest, CheckInListCheckOutAndProfileRunOnTheServer) {
+    Visit visit;
+    visit.setConDataBase(std::make_unique<Connection>(newServerRegister()));
+    const QDateTime today = tb::JetDate::dateOnly(QDate(2026, 12, 17));
+    QString id;
+    ASSERT_TRUE(visit.CheckInNewVisitor(visitTexts(QString(), "SMITH"), 5, today,
+                                        tb::JetDate::timeOnly(QTime(9, 15)), &id));
+    EXPECT_EQ(id, "V-1");
+    ASSERT_TRUE(
+        visit.CheckInVisitor(visitTexts("V-50", "jones"), 7, today, tb::JetDate::timeOnly(QTime(9, 40))));
+    EXPECT_TRUE(visit.VisitorExists("V-1"));
+    EXPECT_FALSE(visit.VisitorExists("V-2"));
+
+    auto present = visit.LoadCurrentVisitors();
+    ASSERT_TRUE(present);
+    ASSERT_EQ(present->RecordCount(), 2);
+    // The file's NOCASE order: "jones" before "SMITH".
+    EXPECT_EQ(present->value(0, present->fieldIndex("VisitorID")), QVariant("V-50"));
+    EXPECT_EQ(present->value(1, present->fieldIndex("CheckInTime")).toDateTime(),
+              tb::JetDate::timeOnly(QTime(9, 15)));
+
+    ASSERT_TRUE(visit.CheckOutVisitor("V-1", tb::JetDate::timeOnly(QTime(16, 45)), today));
+    auto out = visit.RefreshFiles(Visit::CheckedOutBeforeTomorrow);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->RecordCount(), 1);
+    EXPECT_EQ(out->field("VisitorID"), QVariant("V-1"));
+    EXPECT_EQ(visit.CountCheckedOutBefore(QDate(2026, 12, 18)), 1);
+    EXPECT_EQ(visit.CountCheckedOutBefore(QDate(2026, 12, 17)), 0);
+
+    auto returning = visit.LoadReturningVisitors("SMI", QString(), QString(), 5);
+    ASSERT_TRUE(returning);
+    EXPECT_EQ(returning->RecordCount(), 1);
+    EXPECT_EQ(visit.LoadVisitors()->RecordCount(), 2);
+    struct Sink : tb::RowSink {
+        QStringList ids;
+        void beginParts(int) override {}
+        void restartPart(int) override { ids.clear(); }
+        void addRow(int, const tb::Recordset::CellView* cells, int) override {
+            ids << QString::fromUtf8(cells[0].utf8, cells[0].bytes);
+        }
+    } rows;
+    ASSERT_TRUE(visit.LoadListRows(Visit::ListRows::All, rows));
+    EXPECT_EQ(rows.ids, QStringList({"V-1", "V-50"}));
+
+    ASSERT_TRUE(visit.AddConfig(profileTexts()));
+    ASSERT_TRUE(visit.UpdateConfig(profileTexts("Fen Road School")));
+    auto profile = visit.LoadConfig();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->field("Company"), QVariant("Fen Road School"));
+
+    prompt.answer(tb::PromptAnswer::Yes);
+    EXPECT_TRUE(visit.PurgeVisitors("V-50"));
+    EXPECT_FALSE(visit.VisitorExists("V-50"));
+    // The purge question was the only box: no operation reported an error.
+    EXPECT_EQ(prompt.requests().size(), 1);
 }
 
 } // namespace
