@@ -24,8 +24,9 @@ PGconn* bareConnect() {
     const QByteArray user = g_server->user().toUtf8();
     const QByteArray password = g_server->password().toUtf8();
     const char* keywords[] = {"host", "port", "dbname", "user", "password", "options", nullptr};
-    const char* values[] = {host.constData(), port.constData(), "register", user.constData(), password.constData(),
-                            "-c DateStyle=ISO,YMD -c TimeZone=UTC", nullptr};
+    const char* values[] = {host.constData(), port.constData(),     "register",
+                            user.constData(), password.constData(), "-c DateStyle=ISO,YMD -c TimeZone=UTC",
+                            nullptr};
     return PQconnectdbParams(keywords, values, 0);
 }
 
@@ -65,10 +66,11 @@ void BM_BareOpenReadClose(benchmark::State& state) {
     }
 }
 
-const QString kInsert = QStringLiteral(
-    "INSERT INTO tblVisitor (VisitorID,Company,FName,MName,LName,Add1,Add2,City,State,Zip,Country,Phone1,Email,"
-    "Miles,Reason,Badge,Visiting,CheckInDate,CheckInTime,FullName) VALUES "
-    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+const QString kInsert =
+    QStringLiteral("INSERT INTO tblVisitor "
+                   "(VisitorID,Company,FName,MName,LName,Add1,Add2,City,State,Zip,Country,Phone1,Email,"
+                   "Miles,Reason,Badge,Visiting,CheckInDate,CheckInTime,FullName) VALUES "
+                   "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
 
 // FetchVisitorID and CheckInVisitor in one write transaction.
 void BM_ServerCheckIn(benchmark::State& state) {
@@ -80,8 +82,9 @@ void BM_ServerCheckIn(benchmark::State& state) {
         }
         auto top = connection.Execute(QStringLiteral("SELECT MAX(ID) AS [NewVisitorID] FROM tblVisitor"));
         const QString id = QStringLiteral("V-%1").arg(top->field(0).toLongLong() + 1);
-        QVariantList values = {id,  "Acme", "Ann", "", "LEE", "1 Road", "", "Town", "ST", "12345",
-                               "UK", "555", "a@b.c", 12, "Meeting", "B1", "Host", 46000.0, 0.5, "Ann Lee"};
+        QVariantList values = {id,        "Acme", "Ann",   "",      "LEE", "1 Road", "",
+                               "Town",    "ST",   "12345", "UK",    "555", "a@b.c",  12,
+                               "Meeting", "B1",   "Host",  46000.0, 0.5,   "Ann Lee"};
         if (connection.ExecuteNonQuery(kInsert, values) != 1 || !connection.CommitTrans()) {
             state.SkipWithError(connection.lastError().description.toStdString().c_str());
             return;
@@ -98,16 +101,19 @@ void BM_BareCheckIn(benchmark::State& state) {
         PGresult* top = PQexec(conn, "SELECT MAX(\"ID\") FROM \"tblVisitor\"");
         const QByteArray id = "V-" + QByteArray::number(QByteArray(PQgetvalue(top, 0, 0)).toLongLong() + 1);
         PQclear(top);
-        const char* values[] = {id.constData(), "Acme", "Ann", "", "LEE", "1 Road", "", "Town", "ST", "12345",
-                                "UK", "555", "a@b.c", "12", "Meeting", "B1", "Host", "2025-12-09", "12:00:00",
-                                "Ann Lee"};
-        PGresult* insert = PQexecParams(
-            conn,
-            "INSERT INTO \"tblVisitor\" (\"VisitorID\",\"Company\",\"FName\",\"MName\",\"LName\",\"Add1\",\"Add2\","
-            "\"City\",\"State\",\"Zip\",\"Country\",\"Phone1\",\"Email\",\"Miles\",\"Reason\",\"Badge\",\"Visiting\","
-            "\"CheckInDate\",\"CheckInTime\",\"FullName\") VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,"
-            "$15,$16,$17,$18,$19,$20)",
-            20, nullptr, values, nullptr, nullptr, 0);
+        const char* values[] = {id.constData(), "Acme", "Ann",   "",           "LEE",      "1 Road", "",
+                                "Town",         "ST",   "12345", "UK",         "555",      "a@b.c",  "12",
+                                "Meeting",      "B1",   "Host",  "2025-12-09", "12:00:00", "Ann Lee"};
+        PGresult* insert =
+            PQexecParams(conn,
+                         "INSERT INTO \"tblVisitor\" "
+                         "(\"VisitorID\",\"Company\",\"FName\",\"MName\",\"LName\",\"Add1\",\"Add2\","
+                         "\"City\",\"State\",\"Zip\",\"Country\",\"Phone1\",\"Email\",\"Miles\",\"Reason\","
+                         "\"Badge\",\"Visiting\","
+                         "\"CheckInDate\",\"CheckInTime\",\"FullName\") VALUES "
+                         "($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,"
+                         "$15,$16,$17,$18,$19,$20)",
+                         20, nullptr, values, nullptr, nullptr, 0);
         const bool inserted = PQresultStatus(insert) == PGRES_COMMAND_OK;
         PQclear(insert);
         if (!inserted || !bareExec(conn, "COMMIT")) {
@@ -124,8 +130,9 @@ void BM_ServerReadAll(benchmark::State& state) {
     tb::Connection connection(g_connect);
     connection.Open();
     for (auto _ : state) {
-        auto rs = connection.Execute(QStringLiteral("SELECT * FROM tblVisitor WHERE ID BETWEEN ? AND ? ORDER BY ID;"),
-                                     {qint64(1), qint64(state.range(0))});
+        auto rs = connection.Execute(
+            QStringLiteral("SELECT * FROM tblVisitor WHERE ID BETWEEN ? AND ? ORDER BY ID;"),
+            {qint64(1), qint64(state.range(0))});
         if (!rs || rs->RecordCount() != state.range(0)) {
             state.SkipWithError("read failed");
             return;
@@ -139,9 +146,9 @@ void BM_BareReadAll(benchmark::State& state) {
     const QByteArray last = QByteArray::number(state.range(0));
     for (auto _ : state) {
         const char* values[] = {"1", last.constData()};
-        PGresult* result = PQexecParams(conn,
-                                        "SELECT * FROM \"tblVisitor\" WHERE \"ID\" BETWEEN $1 AND $2 ORDER BY \"ID\"",
-                                        2, nullptr, values, nullptr, nullptr, 0);
+        PGresult* result =
+            PQexecParams(conn, "SELECT * FROM \"tblVisitor\" WHERE \"ID\" BETWEEN $1 AND $2 ORDER BY \"ID\"",
+                         2, nullptr, values, nullptr, nullptr, 0);
         qint64 bytes = 0;
         for (int row = 0, rows = PQntuples(result); row < rows; ++row) {
             for (int c = 0, n = PQnfields(result); c < n; ++c)
@@ -180,7 +187,8 @@ int main(int argc, char** argv) {
     tb::Connection fill(g_connect);
     if (!fill.Open() ||
         fill.ExecuteNonQuery(QStringLiteral(
-            "INSERT INTO tblVisitor (VisitorID, Company, FName, LName, FullName, Reason, Badge, Visiting, Miles, "
+            "INSERT INTO tblVisitor (VisitorID, Company, FName, LName, FullName, Reason, Badge, Visiting, "
+            "Miles, "
             "CheckInDate, CheckInTime, CheckedOut, CheckOutDate, CheckOutTime) "
             "SELECT 'V-' || g, 'Company ' || (g % 500), 'First' || g, 'LAST' || (g % 9000), "
             "'First' || g || ' Last' || (g % 9000), 'Meeting', 'B' || (g % 99), 'Host', g % 50, "
