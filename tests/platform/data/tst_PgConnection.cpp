@@ -401,6 +401,26 @@ TEST_F(ServerTest, ThePasswordIsInNoErrorText) {
     }
 }
 
+TEST_F(ServerTest, OverTcpTheSslModeIsTheClientLibrarys) {
+    Connection::ServerSettings tcp;
+    tcp.host = "127.0.0.1";
+    tcp.port = g_server->port();
+    tcp.database = "register";
+    tcp.user = g_server->user();
+    tcp.password = g_server->password();
+    tcp.sslMode = "disable";
+    Connection plain(Connection::serverConnectionString(tcp));
+    EXPECT_TRUE(plain.Open()) << plain.lastError().description.toStdString();
+    // This server has no certificate: a connection that requires encryption is refused, and said so.
+    tcp.sslMode = "require";
+    Connection secure(Connection::serverConnectionString(tcp));
+    EXPECT_FALSE(secure.Open());
+    EXPECT_TRUE(secure.lastError().description.contains("SSL"))
+        << secure.lastError().description.toStdString();
+    EXPECT_FALSE(secure.lastError().description.contains(g_server->password()));
+    EXPECT_EQ(secure.CheckFile(), Connection::FileState::Unreachable);
+}
+
 TEST_F(ServerTest, CheckFileWantsTheRegistersTables) {
     Connection c(g_server->connectionString("register"));
     // The tables are made in the schema test, which this check does not look at: there are none.
