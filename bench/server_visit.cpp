@@ -21,8 +21,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,8 +64,8 @@ public:
         std::vector<const char*> pointers;
         for (const QByteArray& v : values)
             pointers.push_back(v.isNull() ? nullptr : v.constData());
-        PGresult* result = PQexecParams(m_pg, sql, int(pointers.size()), nullptr, pointers.data(), nullptr,
-                                        nullptr, 0);
+        PGresult* result =
+            PQexecParams(m_pg, sql, int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
         const ExecStatusType status = PQresultStatus(result);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             std::fprintf(stderr, "bare statement failed: %s\n", PQresultErrorMessage(result));
@@ -115,29 +115,30 @@ Register& registerOf(int rows) {
     }
     Bare bare(reg.database);
     const QByteArray n = QByteArray::number(rows);
-    bare.run("INSERT INTO \"tblVisitor\" (\"ID\", \"VisitorID\", \"Company\", \"FName\", \"MName\", \"LName\", "
-             "\"Add1\", \"City\", \"State\", \"Zip\", \"Country\", \"Phone1\", \"Email\", \"Miles\", "
-             "\"Reason\", \"Badge\", \"Visiting\", \"CheckInDate\", \"CheckInTime\", \"FullName\", "
-             "\"CheckedOut\", \"CheckOutDate\", \"CheckOutTime\") "
-             "SELECT i, 'V-' || i, (ARRAY['Harbour Freight Ltd','Joe''s Diner','Ortega & Sons','City "
-             "Council','株式会社テスト'])[1 + i % 5], "
-             "(ARRAY['Anne','Brian','Zoë','太郎','서연','فاطمة'])[1 + i % 6], 'Q', "
-             "(ARRAY['SMITH','O''NEIL','MÜLLER','山田','김','عبد الرحمن'])[1 + (i / 6) % 6] || (i % 997), "
-             "i || ' Mill Road', 'Kingston', 'ON', 'K7L 3N6', 'CANADA', '613-555-0142', "
-             "'v' || i || '@example.com', i % 300, "
-             "(ARRAY['Delivery','Meeting','Tour','Service Call','Interview'])[1 + i % 5], 'B-' || (i % 500), "
-             "'Accounts', DATE '2025-01-01' + (i * 700 / " +
-                 n +
-                 ")::int, TIME '08:00' + (i % 600) * INTERVAL '1 minute', "
-                 "(ARRAY['SMITH','O''NEIL','MÜLLER','山田','김','عبد الرحمن'])[1 + (i / 6) % 6] || (i % "
-                 "997) || ', ' || (ARRAY['Anne','Brian','Zoë','太郎','서연','فاطمة'])[1 + i % 6] || ' Q', "
-                 "CASE WHEN i % 33 = 0 THEN 'NO' ELSE 'YES' END, "
-                 "CASE WHEN i % 33 = 0 THEN NULL ELSE DATE '2025-01-01' + (i * 700 / " +
-                 n +
-                 ")::int END, "
-                 "CASE WHEN i % 33 = 0 THEN NULL ELSE TIME '17:00' END "
-                 "FROM generate_series(1, " +
-                 n + ") AS i");
+    bare.run(
+        "INSERT INTO \"tblVisitor\" (\"ID\", \"VisitorID\", \"Company\", \"FName\", \"MName\", \"LName\", "
+        "\"Add1\", \"City\", \"State\", \"Zip\", \"Country\", \"Phone1\", \"Email\", \"Miles\", "
+        "\"Reason\", \"Badge\", \"Visiting\", \"CheckInDate\", \"CheckInTime\", \"FullName\", "
+        "\"CheckedOut\", \"CheckOutDate\", \"CheckOutTime\") "
+        "SELECT i, 'V-' || i, (ARRAY['Harbour Freight Ltd','Joe''s Diner','Ortega & Sons','City "
+        "Council','株式会社テスト'])[1 + i % 5], "
+        "(ARRAY['Anne','Brian','Zoë','太郎','서연','فاطمة'])[1 + i % 6], 'Q', "
+        "(ARRAY['SMITH','O''NEIL','MÜLLER','山田','김','عبد الرحمن'])[1 + (i / 6) % 6] || (i % 997), "
+        "i || ' Mill Road', 'Kingston', 'ON', 'K7L 3N6', 'CANADA', '613-555-0142', "
+        "'v' || i || '@example.com', i % 300, "
+        "(ARRAY['Delivery','Meeting','Tour','Service Call','Interview'])[1 + i % 5], 'B-' || (i % 500), "
+        "'Accounts', DATE '2025-01-01' + (i * 700 / " +
+        n +
+        ")::int, TIME '08:00' + (i % 600) * INTERVAL '1 minute', "
+        "(ARRAY['SMITH','O''NEIL','MÜLLER','山田','김','عبد الرحمن'])[1 + (i / 6) % 6] || (i % "
+        "997) || ', ' || (ARRAY['Anne','Brian','Zoë','太郎','서연','فاطمة'])[1 + i % 6] || ' Q', "
+        "CASE WHEN i % 33 = 0 THEN 'NO' ELSE 'YES' END, "
+        "CASE WHEN i % 33 = 0 THEN NULL ELSE DATE '2025-01-01' + (i * 700 / " +
+        n +
+        ")::int END, "
+        "CASE WHEN i % 33 = 0 THEN NULL ELSE TIME '17:00' END "
+        "FROM generate_series(1, " +
+        n + ") AS i");
     bare.run(("SELECT setval('\"seqVisitorID\"', " + n + ")").constData());
     bare.run("VACUUM ANALYZE \"tblVisitor\"");
     for (int i = 33; i <= rows; i += 33)
@@ -338,8 +339,16 @@ void BM_Server_EightDesks(benchmark::State& state) {
 } // namespace
 
 // The lists first, while the registers hold the visits they were generated with.
-BENCHMARK(BM_Server_LoadVisitors_Library)->Arg(1000)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Server_LoadVisitors_Floor)->Arg(1000)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_LoadVisitors_Library)
+    ->Arg(1000)
+    ->Arg(1'000'000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_LoadVisitors_Floor)
+    ->Arg(1000)
+    ->Arg(1'000'000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_LoadCurrentVisitors_Library)
     ->Arg(1000)
     ->Arg(1'000'000)

@@ -11,9 +11,11 @@
 #include <QSet>
 
 #include <cerrno>
+#include <chrono>
 
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 
 namespace tb {
 
@@ -330,6 +332,27 @@ QHash<QString, PgTranslator::Catalogue>& catalogues() {
     return known;
 }
 
+// Logins kept for the next open of the same register. Made once and never destroyed: a connection closed
+// while the process ends must find it still there.
+QMutex g_idleLock;
+std::vector<std::pair<QByteArray, void*>>& idleLogins() {
+    static auto* idle = new std::vector<std::pair<QByteArray, void*>>();
+    return *idle;
+}
+
+// A kept login serves the next open only while it is fresh: one that waited longer may have been dropped
+// on the way (a router forgetting an idle link would otherwise hang the next statement), and a desk that
+// was quiet that long can afford a new login.
+constexpr qint64 kIdleLifetimeMs = 30000;
+// More kept logins of one register than a program uses at once only hold server processes.
+constexpr int kIdlePerRegister = 4;
+
+qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 struct ResultDeleter {
     void operator()(PGresult* result) const { PQclear(result); }
 };
@@ -439,6 +462,86 @@ bool PgConnection::isOpen() const {
     return m_conn != nullptr;
 }
 
+// Everything a login is made with: a kept login serves only an open with the same settings.
+QByteArray PgConnection::loginKey() const {
+    QStringList keys = m_settings.keys();
+    keys.sort();
+    QByteArray key = QByteArray::number(m_busyTimeoutMs);
+    for (const QString& name : keys)
+        key += '\0' + name.toUtf8() + '=' + m_settings.value(name).toUtf8();
+    return key;
+}
+
+// The library opens and closes the register for every operation, and a login (a new server process, the
+// password exchange) costs 30 to 60 ms where the operation itself takes one or two; so a close keeps its
+// login, with the statements prepared on it, for the next open of the same register in this process.
+// Only a login with no transaction open and its settings untouched is kept.
+bool PgConnection::takeIdle() {
+    const QByteArray key = loginKey();
+    for (;;) {
+        Idle* idle = nullptr;
+        {
+            QMutexLocker lock(&g_idleLock);
+            auto& logins = idleLogins();
+            for (auto it = logins.end(); it != logins.begin();) {
+                --it;
+                if (it->first == key) {
+                    idle = static_cast<Idle*>(it->second);
+                    logins.erase(it);
+                    break;
+                }
+            }
+        }
+        if (!idle)
+            return false;
+        std::unique_ptr<Idle> owned(idle);
+        // An idle login hears nothing from its server; anything to read (a last message before the server
+        // ended the login, the closed socket itself) means it is gone or changed: not worth keeping.
+        pollfd socket{PQsocket(owned->conn), POLLIN, 0};
+        if (steadyMs() - owned->parkedAt > kIdleLifetimeMs || PQstatus(owned->conn) != CONNECTION_OK ||
+            PQtransactionStatus(owned->conn) != PQTRANS_IDLE || socket.fd < 0 || ::poll(&socket, 1, 0) != 0) {
+            PQfinish(owned->conn);
+            continue;
+        }
+        m_conn = owned->conn;
+        m_prepared = std::move(owned->prepared);
+        m_nextName = owned->nextName;
+        return true;
+    }
+}
+
+bool PgConnection::parkIdle() {
+    if (!m_conn || m_ownSearchPath || PQstatus(m_conn) != CONNECTION_OK ||
+        PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        return false;
+    auto idle = std::make_unique<Idle>();
+    idle->conn = m_conn;
+    idle->prepared = std::move(m_prepared);
+    idle->nextName = m_nextName;
+    idle->parkedAt = steadyMs();
+    const QByteArray key = loginKey();
+    std::vector<Idle*> surplus;
+    {
+        QMutexLocker lock(&g_idleLock);
+        auto& logins = idleLogins();
+        logins.emplace_back(key, idle.release());
+        int same = 0;
+        for (auto it = logins.end(); it != logins.begin();) {
+            --it;
+            if (it->first == key && ++same > kIdlePerRegister) {
+                surplus.push_back(static_cast<Idle*>(it->second));
+                it = logins.erase(it);
+            }
+        }
+    }
+    for (Idle* extra : surplus) {
+        PQfinish(extra->conn);
+        delete extra;
+    }
+    m_conn = nullptr;
+    return true;
+}
+
 bool PgConnection::open() {
     if (m_conn) {
         fail(kMisuse, QStringLiteral("The connection to the database is already open."));
@@ -448,6 +551,15 @@ bool PgConnection::open() {
         fail(kMisuse, QStringLiteral("The connection names no database on the PostgreSQL server."));
         return false;
     }
+    if (takeIdle()) {
+        m_reused = true;
+        return finishOpen();
+    }
+    return login();
+}
+
+bool PgConnection::login() {
+    m_reused = false;
     // Dates in ISO form, and in no zone: the register's times are wall-clock times. A lock another
     // connection holds is waited for as long as on the register file.
     QByteArray options = "-c DateStyle=ISO,YMD -c TimeZone=UTC -c extra_float_digits=3 -c lock_timeout=" +
@@ -508,6 +620,11 @@ bool PgConnection::open() {
         return false;
     }
     PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
+    return finishOpen();
+}
+
+// The names of the schema in use, from what this process has read of it already or from the server.
+bool PgConnection::finishOpen() {
     {
         QMutexLocker lock(&g_cataloguesLock);
         const auto it = catalogues().constFind(catalogueKey());
@@ -532,8 +649,10 @@ bool PgConnection::open() {
 bool PgConnection::close() {
     if (!m_conn)
         return false;
-    PQfinish(m_conn); // the server rolls back an open transaction
+    if (!parkIdle())
+        PQfinish(m_conn); // the server rolls back an open transaction
     m_conn = nullptr;
+    m_reused = false;
     m_prepared.clear();
     m_catalogue = {};
     m_ownSearchPath = false;
@@ -616,10 +735,22 @@ bool PgConnection::begin(bool write) {
     // A read sees one state of the register from its first statement to its end, as on the file. A write
     // transaction waits (a bounded time) for the other writers, so what it reads cannot change before it
     // commits; it reads what they committed, hence READ COMMITTED after the lock.
+    const char* beginSql =
+        write ? "BEGIN ISOLATION LEVEL READ COMMITTED" : "BEGIN ISOLATION LEVEL REPEATABLE READ";
+    if (!exec(beginSql)) {
+        // A kept login the server ended while it waited (a restart) shows only now: log in anew, once;
+        // nothing has been done on it.
+        if (!m_reused || PQstatus(m_conn) != CONNECTION_BAD)
+            return false;
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        m_prepared.clear();
+        if (!login() || !exec(beginSql))
+            return false;
+    }
+    m_reused = false;
     if (!write)
-        return exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
-    if (!exec("BEGIN ISOLATION LEVEL READ COMMITTED"))
-        return false;
+        return true;
     if (exec(kWriterLock))
         return true;
     const DbError error = m_error;

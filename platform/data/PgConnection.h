@@ -60,6 +60,19 @@ private:
         bool changesSchema = false;
     };
 
+    // A login kept after close(), with the statements prepared on it (see takeIdle).
+    struct Idle {
+        pg_conn* conn = nullptr;
+        QHash<QString, Prepared> prepared;
+        int nextName = 0;
+        qint64 parkedAt = 0; // steady clock, ms
+    };
+    QByteArray loginKey() const;
+    bool takeIdle();
+    bool parkIdle();
+    bool finishOpen();
+    bool login();
+
     const Prepared* prepare(const QString& sql, const QVariantList& params, bool retried = false);
     pg_result* run(const Prepared& statement, const QVariantList& params);
     bool exec(const char* sql);
@@ -79,6 +92,7 @@ private:
     QHash<QString, Prepared> m_prepared;
     int m_nextName = 0;
     bool m_ownSearchPath = false; // a SET ran: the shared catalogue may not fit this connection
+    bool m_reused = false;        // opened on a kept login, not yet proven by a statement
 };
 
 } // namespace tb
