@@ -92,9 +92,12 @@ TEST_F(ServerTest, ConnectionStringQuotesEveryValue) {
     server.password = " ;secret'";
     server.sslMode = "verify-full";
     server.sslRootCert = "/etc/ssl/ca.pem";
+    server.schema = "desks";
+    server.connectTimeout = 3;
     EXPECT_EQ(Connection::serverConnectionString(server),
               "Engine=PostgreSQL;Host=\"db.example;x\";Port=6543;Database=the register;User=\"desk\"\"1\";"
-              "Password=\" ;secret'\";SSLMode=verify-full;SSLRootCert=/etc/ssl/ca.pem;");
+              "Password=\" ;secret'\";SSLMode=verify-full;SSLRootCert=/etc/ssl/ca.pem;Schema=desks;"
+              "ConnectTimeout=3;");
     // A password with quotes and semicolons reaches the server as it is.
     ASSERT_GE(con->ExecuteNonQuery("CREATE ROLE \"desk;1\" LOGIN PASSWORD 'p;w\"''d'"), 0) << error();
     Connection::ServerSettings desk;
@@ -103,9 +106,19 @@ TEST_F(ServerTest, ConnectionStringQuotesEveryValue) {
     desk.database = "register";
     desk.user = "desk;1";
     desk.password = "p;w\"'d";
+    desk.schema = "test";
     Connection c(Connection::serverConnectionString(desk));
     EXPECT_TRUE(c.Open()) << c.lastError().description.toStdString();
+    auto schema = c.Execute("SELECT current_setting('search_path') AS [Schema]");
+    ASSERT_TRUE(schema) << c.lastError().description.toStdString();
+    EXPECT_EQ(schema->field("Schema"), QVariant("test"));
     c.Close();
+    // A schema name that would need quoting is refused rather than passed on.
+    desk.schema = "test -c x=1";
+    Connection odd(Connection::serverConnectionString(desk));
+    EXPECT_FALSE(odd.Open());
+    EXPECT_TRUE(odd.lastError().description.contains("plain name"))
+        << odd.lastError().description.toStdString();
     ASSERT_GE(con->ExecuteNonQuery("DROP ROLE \"desk;1\""), 0) << error();
 }
 
