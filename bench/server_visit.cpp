@@ -33,6 +33,7 @@ namespace {
 PostgresServer& server() {
     static PostgresServer instance;
     static const bool started = [] {
+        instance.setDurable(true); // commits as on a site's server
         if (!instance.start()) {
             std::fprintf(stderr, "%s\n", qPrintable(instance.error()));
             std::exit(1);

@@ -177,7 +177,9 @@ bool PostgresServer::start() {
         QFile::remove(passwordFile);
         m_made = true;
     }
-    // Without fsync, for speed: the data outlives a stop of the server (what tests do), not of the machine.
+    // Tests run without fsync, for speed: the data outlives a stop of the server (what tests do), not of the
+    // machine. Benchmarks ask for a server that commits as a site's server does.
+    const QString durability = m_durable ? QStringLiteral("on") : QStringLiteral("off");
     m_server = std::make_unique<QProcess>();
     prepare(*m_server);
     m_server->setStandardOutputFile(m_folder->path() + QStringLiteral("/server.log"), QIODevice::Append);
@@ -187,8 +189,8 @@ bool PostgresServer::start() {
                      QString::number(m_port), QStringLiteral("-c"),
                      QStringLiteral("listen_addresses=127.0.0.1"), QStringLiteral("-c"),
                      QStringLiteral("unix_socket_directories=") + socketFolder(), QStringLiteral("-c"),
-                     QStringLiteral("fsync=off"), QStringLiteral("-c"),
-                     QStringLiteral("full_page_writes=off")});
+                     QStringLiteral("fsync=") + durability, QStringLiteral("-c"),
+                     QStringLiteral("full_page_writes=") + durability});
     if (!m_server->waitForStarted(10000)) {
         m_error = QStringLiteral("The server cannot be started: %1").arg(m_server->errorString());
         m_server.reset();

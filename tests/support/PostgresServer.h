@@ -19,6 +19,10 @@ public:
     PostgresServer();
     ~PostgresServer(); // stops the server and removes its folder
 
+    // Commits reach the disk before they return (fsync, full pages), as on a site's server; before start().
+    // Tests leave it off for speed.
+    void setDurable(bool durable) { m_durable = durable; }
+
     // Makes the data folder (the first time) and starts the server; false with the reason in error().
     bool start();
     // Stops the server at once (its data stays, so start() runs it again).
@@ -50,5 +54,6 @@ private:
     int m_port = 0;
     bool m_made = false;
     bool m_running = false;
+    bool m_durable = false;
     QString m_error;
 };
