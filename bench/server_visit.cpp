@@ -289,6 +289,35 @@ void BM_Server_LoadCurrentVisitors_Floor(benchmark::State& state) {
     finish(state, reg);
 }
 
+// The purge form's list: the six cells it shows of every visit, handed to a sink row by row.
+struct CountingSink : tb::RowSink {
+    std::atomic<qint64> rows{0};
+    void beginParts(int) override { rows = 0; }
+    void restartPart(int) override {}
+    void addRow(int, const tb::Recordset::CellView*, int) override { ++rows; }
+};
+
+void BM_Server_ListRows_Library(benchmark::State& state) {
+    Register& reg = registerOf(int(state.range(0)));
+    auto visit = visitOn(reg);
+    CountingSink sink;
+    for (auto _ : state) {
+        if (!visit->LoadListRows(Visit::ListRows::All, sink) || sink.rows < reg.rows)
+            state.SkipWithError("LoadListRows failed");
+    }
+    finish(state, reg);
+}
+
+void BM_Server_ListRows_Floor(benchmark::State& state) {
+    Register& reg = registerOf(int(state.range(0)));
+    Bare bare(reg.database);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            bare.run("SELECT \"VisitorID\", \"Badge\", \"FullName\", \"Company\", "
+                     "\"CheckOutDate\", \"CheckOutTime\" FROM \"tblVisitor\" ORDER BY \"ID\""));
+    finish(state, reg);
+}
+
 // ---- Eight desks at once ------------------------------------------------------------------------------
 
 // Eight desks, each with its own Visit and connection, check in as fast as they can; the counters say
@@ -350,6 +379,12 @@ BENCHMARK(BM_Server_LoadVisitors_Floor)
     ->Arg(1'000'000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_ListRows_Library)
+    ->Arg(1000)
+    ->Arg(1'000'000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_ListRows_Floor)->Arg(1000)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_LoadCurrentVisitors_Library)
     ->Arg(1000)
     ->Arg(1'000'000)

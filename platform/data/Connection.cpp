@@ -834,7 +834,7 @@ std::unique_ptr<Recordset> Connection::Execute(const QString& sql, const QVarian
 
 std::unique_ptr<Recordset> Connection::ExecuteParts(const QString& sql, const QList<QVariantList>& parts) {
     if (d->pg) {
-        // On the server every part runs here, one after another, in this transaction's one state.
+        // On the server, in this transaction's one state.
         if (!d->pg->isOpen()) {
             d->pg->fail(SQLITE_MISUSE, QStringLiteral("The connection to the database is not open."));
             return nullptr;
@@ -847,6 +847,8 @@ std::unique_ptr<Recordset> Connection::ExecuteParts(const QString& sql, const QL
             d->pg->fail(SQLITE_MISUSE, QStringLiteral("A read in parts needs at least one list of values."));
             return nullptr;
         }
+        // Into a record set the parts run here, one after another: the client library holds a part's whole
+        // answer beside the rows made of it, and parts at once held 900 MB for a million visits.
         std::unique_ptr<Recordset> result = d->pg->execute(sql, parts.first());
         for (qsizetype i = 1; result && i < parts.size(); ++i) {
             std::unique_ptr<Recordset> rows = d->pg->execute(sql, parts.at(i));
@@ -931,11 +933,9 @@ bool Connection::ExecutePartsInto(const QString& sql, const QList<QVariantList>&
             return false;
         }
         sink.beginParts(static_cast<int>(parts.size()));
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            if (!d->pg->executeInto(sql, parts.at(i), sink, static_cast<int>(i)))
-                return false;
-        }
-        return true;
+        return d->pg->runParts(static_cast<int>(parts.size()), [&](PgConnection& on, int part) {
+            return on.executeInto(sql, parts.at(part), sink, part);
+        });
     }
     if (!d->requireOpen())
         return false;

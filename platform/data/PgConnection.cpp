@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <thread>
 
 namespace tb {
 
@@ -704,6 +705,67 @@ QString PgConnection::catalogueKey() const {
     for (const char* setting : {"host", "port", "database", "user", "schema"})
         key += m_settings.value(QString::fromLatin1(setting)) + QChar(0);
     return key;
+}
+
+bool PgConnection::runParts(int parts, const std::function<bool(PgConnection&, int)>& runPart) {
+    if (parts <= 1)
+        return parts < 1 || runPart(*this, 0);
+    // The other logins see what this transaction sees: its snapshot, handed to them by its name. Without
+    // one (a server that refuses it), every part runs here, one after another, in this transaction.
+    QByteArray snapshot;
+    {
+        Result result(PQexec(m_conn, "SELECT pg_export_snapshot()"));
+        if (PQresultStatus(result.get()) == PGRES_TUPLES_OK && PQntuples(result.get()) == 1)
+            snapshot = QByteArray(PQgetvalue(result.get(), 0, 0));
+    }
+    static const QRegularExpression snapshotName(QStringLiteral("^[0-9A-Fa-f-]+$"));
+    if (snapshot.isEmpty() || !snapshotName.match(QString::fromLatin1(snapshot)).hasMatch()) {
+        for (int part = 0; part < parts; ++part) {
+            if (!runPart(*this, part))
+                return false;
+        }
+        return true;
+    }
+    struct Helper {
+        std::unique_ptr<PgConnection> connection;
+        bool started = false; // the login and the snapshot were taken: the part ran there
+        bool ok = false;
+    };
+    std::vector<Helper> helpers(static_cast<std::size_t>(parts));
+    std::vector<std::thread> threads;
+    const QByteArray setSnapshot = "SET TRANSACTION SNAPSHOT '" + snapshot + "'";
+    for (int part = 1; part < parts; ++part) {
+        threads.emplace_back([&, part] {
+            Helper& helper = helpers[static_cast<std::size_t>(part)];
+            helper.connection = std::make_unique<PgConnection>(m_settings, m_busyTimeoutMs);
+            PgConnection& c = *helper.connection;
+            helper.started = c.open() && c.begin(false) && c.exec(setSnapshot.constData());
+            if (helper.started)
+                helper.ok = runPart(c, part);
+            if (c.isOpen()) {
+                if (c.inTransaction())
+                    c.exec("COMMIT");
+                c.close();
+            }
+        });
+    }
+    const bool first = runPart(*this, 0);
+    for (std::thread& thread : threads)
+        thread.join();
+    if (!first)
+        return false;
+    for (int part = 1; part < parts; ++part) {
+        Helper& helper = helpers[static_cast<std::size_t>(part)];
+        if (helper.started && !helper.ok) {
+            m_error = helper.connection->m_error;
+            m_state = helper.connection->m_state;
+            return false;
+        }
+        // A part whose login or snapshot could not be had runs here.
+        if (!helper.started && !runPart(*this, part))
+            return false;
+    }
+    return true;
 }
 
 bool PgConnection::exec(const char* sql) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <functional>
 #include <vector>
 
 struct pg_conn;
@@ -36,6 +37,10 @@ public:
     bool inTransaction() const;
 
     std::unique_ptr<Recordset> execute(const QString& sql, const QVariantList& params);
+    // A read in parts (see Connection::ExecuteParts): part 0 here, each other part at the same time on a
+    // login of its own in a thread of its own, in this transaction's state of the register. `runPart`
+    // runs one part on the connection it is given; false stops the read with that connection's error.
+    bool runParts(int parts, const std::function<bool(PgConnection&, int)>& runPart);
     bool executeInto(const QString& sql, const QVariantList& params, RowSink& sink, int part);
     int executeNonQuery(const QString& sql, const QVariantList& params);
 

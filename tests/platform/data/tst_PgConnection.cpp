@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
 #include <vector>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -303,7 +305,7 @@ TEST_F(ServerTest, NamesMadeSinceTheConnectionOpenedAreFound) {
     EXPECT_EQ(rs->value(0, 0), QVariant(qint64(5)));
 }
 
-TEST_F(ServerTest, PartsRunOneAfterAnotherWithTheSameResults) {
+TEST_F(ServerTest, PartsRunAtOnceWithTheSameResultsInOneStateOfTheRegister) {
     makeTable(*con);
     for (int id = 1; id <= 10; ++id)
         ASSERT_EQ(con->ExecuteNonQuery("INSERT INTO tblAll (ID, Name, Day) VALUES (?, ?, ?)",
@@ -314,6 +316,13 @@ TEST_F(ServerTest, PartsRunOneAfterAnotherWithTheSameResults) {
     const QList<QVariantList> parts = {{1, 3}, {4, 7}, {8, 10}};
     EXPECT_FALSE(con->ExecuteParts(sql, parts)) << "a read in parts needs a transaction";
     ASSERT_TRUE(con->BeginTrans());
+    ASSERT_TRUE(con->Execute("SELECT COUNT(*) FROM tblAll")) << error(); // the transaction's state is taken
+    // A row committed by another desk after that is in no part: every part reads the same state.
+    {
+        auto other = open();
+        ASSERT_EQ(other->ExecuteNonQuery("INSERT INTO tblAll (ID) VALUES (9)"), 1)
+            << other->lastError().description.toStdString();
+    }
     auto all = con->ExecuteParts(sql, parts);
     ASSERT_TRUE(all) << error();
     ASSERT_EQ(all->RecordCount(), 10);
@@ -331,10 +340,15 @@ TEST_F(ServerTest, PartsRunOneAfterAnotherWithTheSameResults) {
             ids[std::size_t(part)].push_back(cells[0].integer);
             EXPECT_EQ(cells[1].kind, tb::Recordset::CellView::Kind::Integer);
         }
-        void endPart(int part) override { ended.push_back(part); }
+        std::mutex lock; // parts end on threads of their own
+        void endPart(int part) override {
+            const std::lock_guard<std::mutex> guard(lock);
+            ended.push_back(part);
+        }
     } sink;
     ASSERT_TRUE(con->ExecutePartsInto(sql, parts, sink)) << error();
     EXPECT_EQ(sink.ids, (std::vector<std::vector<qint64>>{{1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10}}));
+    std::sort(sink.ended.begin(), sink.ended.end());
     EXPECT_EQ(sink.ended, (std::vector<int>{0, 1, 2}));
     ASSERT_TRUE(con->CommitTrans());
 
