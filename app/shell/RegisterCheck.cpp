@@ -117,6 +117,15 @@ bool Report(Visit::RegisterState state, bool unknownIsBroken) {
     case State::Unknown:
         if (!unknownIsBroken)
             return true;
+        if (tb::InstallSettings::engine(tb::ProgramFolder::path()) ==
+            tb::InstallSettings::Engine::PostgreSQL) {
+            const auto server = tb::InstallSettings::server(tb::ProgramFolder::path());
+            show(QStringLiteral("The database %1 on the server %2 cannot be read just now.")
+                     .arg(server.database, serverName(server)),
+                 QStringLiteral("Wait a moment, or have the administrator look at the database server"),
+                 kServerTitle);
+            return false;
+        }
         show(QStringLiteral("The database mdb/visits.mdb cannot be read just now; another program may be "
                             "holding it."),
              QStringLiteral("Close the other program or wait a moment"), kDatabaseTitle);
