@@ -1110,6 +1110,10 @@ QString Connection::serverConnectionString(const ServerSettings& server) {
         text += QStringLiteral(";SSLMode=") + connectionValue(server.sslMode);
     if (!server.sslRootCert.isEmpty())
         text += QStringLiteral(";SSLRootCert=") + connectionValue(server.sslRootCert);
+    if (!server.schema.isEmpty())
+        text += QStringLiteral(";Schema=") + connectionValue(server.schema);
+    if (server.connectTimeout > 0)
+        text += QStringLiteral(";ConnectTimeout=") + QString::number(server.connectTimeout);
     return text + QLatin1Char(';');
 }
 

@@ -92,6 +92,8 @@ public:
         QString password;
         QString sslMode;
         QString sslRootCert;
+        QString schema;         // empty: the user's default
+        int connectTimeout = 0; // seconds; 0: 10
     };
 
     explicit Connection(const QString& connectionString);
@@ -100,8 +102,8 @@ public:
     // has blanks at an end, is quoted with its quotes doubled, so any file name and any password read
     // back exactly.
     static QString connectionString(const QString& file, const QString& password);
-    // "Engine=PostgreSQL;Host=...;Port=...;Database=...;User=...;Password=...;" and the SSL keys when set,
-    // each value quoted as in connectionString.
+    // "Engine=PostgreSQL;Host=...;Port=...;Database=...;User=...;Password=...;" and the other keys when
+    // set, each value quoted as in connectionString.
     static QString serverConnectionString(const ServerSettings& server);
 
     Engine engine() const;

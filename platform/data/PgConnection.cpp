@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <QDateTime>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -320,6 +321,15 @@ void cellAt(PGresult* result, int row, int column, Column kind, Recordset::CellV
 
 void ignoreNotice(void*, const char*) {}
 
+// The catalogues read, by server, database, user and schema: the library opens a connection for every
+// operation, and a new server process answers a query of the catalogue slowly (its caches are cold). A
+// connection reads it again where a name is not found, and after it changes the schema itself.
+QMutex g_cataloguesLock;
+QHash<QString, PgTranslator::Catalogue>& catalogues() {
+    static QHash<QString, PgTranslator::Catalogue> known;
+    return known;
+}
+
 struct ResultDeleter {
     void operator()(PGresult* result) const { PQclear(result); }
 };
@@ -498,6 +508,15 @@ bool PgConnection::open() {
         return false;
     }
     PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
+    {
+        QMutexLocker lock(&g_cataloguesLock);
+        const auto it = catalogues().constFind(catalogueKey());
+        if (it != catalogues().constEnd()) {
+            m_catalogue = it.value();
+            clearErrors();
+            return true;
+        }
+    }
     if (!loadCatalogue()) {
         const DbError error = m_error;
         const QByteArray state = m_state;
@@ -517,6 +536,7 @@ bool PgConnection::close() {
     m_conn = nullptr;
     m_prepared.clear();
     m_catalogue = {};
+    m_ownSearchPath = false;
     return true;
 }
 
@@ -553,7 +573,18 @@ bool PgConnection::loadCatalogue() {
     for (const QString& key : ambiguous)
         catalogue.names.remove(key);
     m_catalogue = std::move(catalogue);
+    if (!m_ownSearchPath) {
+        QMutexLocker lock(&g_cataloguesLock);
+        catalogues().insert(catalogueKey(), m_catalogue);
+    }
     return true;
+}
+
+QString PgConnection::catalogueKey() const {
+    QString key;
+    for (const char* setting : {"host", "port", "database", "user", "schema"})
+        key += m_settings.value(QString::fromLatin1(setting)) + QChar(0);
+    return key;
 }
 
 bool PgConnection::exec(const char* sql) {
@@ -650,6 +681,9 @@ const PgConnection::Prepared* PgConnection::prepare(const QString& sql, const QV
         const QString head = statement.translation.sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
         statement.changesSchema = head == QLatin1String("CREATE") || head == QLatin1String("DROP") ||
                                   head == QLatin1String("ALTER") || head == QLatin1String("SET");
+        // A SET may point the names elsewhere (search_path): this connection's catalogue is its own then.
+        if (head == QLatin1String("SET"))
+            m_ownSearchPath = true;
         statement.name = "tb" + QByteArray::number(++m_nextName);
         const QByteArray text = statement.translation.sql.toUtf8();
         const bool inTransactionBefore = inTransaction();

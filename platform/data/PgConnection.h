@@ -64,6 +64,7 @@ private:
     pg_result* run(const Prepared& statement, const QVariantList& params);
     bool exec(const char* sql);
     bool loadCatalogue();
+    QString catalogueKey() const;
     void failWith(const QByteArray& state, const QString& message);
     void failFromResult(pg_result* result);
     void failToConnect();
@@ -77,6 +78,7 @@ private:
     PgTranslator::Catalogue m_catalogue;
     QHash<QString, Prepared> m_prepared;
     int m_nextName = 0;
+    bool m_ownSearchPath = false; // a SET ran: the shared catalogue may not fit this connection
 };
 
 } // namespace tb

@@ -1,3 +1,4 @@
+#include "LibraryTestSupport.h"
 #include "MockClock.h"
 #include "PostgresServer.h"
 #include "TempProgramFolder.h"
@@ -46,13 +47,16 @@ QString newServerRegister() {
     const QString name = QStringLiteral("register%1").arg(++g_databases);
     EXPECT_TRUE(g_server->createDatabase(name)) << g_server->error().toStdString();
     QString reason;
-    EXPECT_TRUE(VisitorSchema::CreateOnServer(g_server->connectionString(name), &reason)) << reason.toStdString();
+    EXPECT_TRUE(VisitorSchema::CreateOnServer(g_server->connectionString(name), &reason))
+        << reason.toStdString();
     return g_server->connectionString(name);
 }
 
 class ServerRegisterTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(g_server && g_serverFailure.isEmpty()) << g_serverFailure.toStdString(); }
+    void SetUp() override {
+        ASSERT_TRUE(g_server && g_serverFailure.isEmpty()) << g_serverFailure.toStdString();
+    }
 };
 
 TEST_F(ServerRegisterTest, TheSchemaIsMadeOnlyWhereItIsMissingAndKeepsTheData) {
@@ -75,8 +79,8 @@ TEST_F(ServerRegisterTest, TheSchemaIsMadeOnlyWhereItIsMissingAndKeepsTheData) {
     EXPECT_EQ(rs->field("CheckInTime").toDateTime(), tb::JetDate::timeOnly(QTime(9, 15)));
     // The same fields, in the same order and spelling, as the file's.
     TempProgramFolder folder;
-    Connection file(
-        Connection::connectionString(folder.databaseFile(), tb::InstallSettings::databasePassword(folder.path())));
+    Connection file(Connection::connectionString(folder.databaseFile(),
+                                                 tb::InstallSettings::databasePassword(folder.path())));
     ASSERT_TRUE(file.Open());
     auto fileFields = file.Execute("SELECT * FROM tblVisitor");
     ASSERT_TRUE(fileFields);
@@ -87,8 +91,9 @@ TEST_F(ServerRegisterTest, TheSchemaIsMadeOnlyWhereItIsMissingAndKeepsTheData) {
     }
     // Each ID from the sequence, never handed out twice; the database refuses a second VisitorID.
     EXPECT_EQ(con.ExecuteNonQuery("INSERT INTO tblVisitor (VisitorID) VALUES (?)", {"V-1"}), -1);
-    EXPECT_EQ(con.ExecuteNonQuery("INSERT INTO tblVisitor (VisitorID, CheckedOut) VALUES (?, ?)", {"V-2", "MAYBE"}),
-              -1);
+    EXPECT_EQ(
+        con.ExecuteNonQuery("INSERT INTO tblVisitor (VisitorID, CheckedOut) VALUES (?, ?)", {"V-2", "MAYBE"}),
+        -1);
     ASSERT_EQ(con.ExecuteNonQuery("DELETE FROM tblVisitor"), 1);
     ASSERT_EQ(con.ExecuteNonQuery("INSERT INTO tblVisitor (VisitorID) VALUES (?)", {"V-3"}), 1);
     auto ids = con.Execute("SELECT MAX(ID) AS [NewVisitorID] FROM tblVisitor");
@@ -104,13 +109,14 @@ TEST_F(ServerRegisterTest, AnUnreachableOrEmptyServerIsNamedAtStartUp) {
     EXPECT_EQ(Connection(g_server->connectionString("empty")).CheckFile(), Connection::FileState::Missing);
     EXPECT_EQ(Connection(newServerRegister()).CheckFile(), Connection::FileState::Sound);
     QString reason;
-    EXPECT_FALSE(VisitorSchema::CreateOnServer(g_server->connectionString("empty", "not-the-password"), &reason));
+    EXPECT_FALSE(
+        VisitorSchema::CreateOnServer(g_server->connectionString("empty", "not-the-password"), &reason));
     EXPECT_FALSE(reason.contains("not-the-password")) << reason.toStdString();
     EXPECT_FALSE(VisitorSchema::CreateOnServer(Connection::connectionString("/tmp/x.mdb", "pw"), &reason));
 }
 
 // The visits both registers get, written as the library writes them (dates as numbers of days).
-struct Visit {
+struct VisitRow {
     const char* visitorId;
     QVariant fullName;
     QVariant lastName;
@@ -121,15 +127,16 @@ struct Visit {
     int checkOutDaysAgo; // -1: not checked out
 };
 
-const QString kInsert = QStringLiteral(
-    "INSERT INTO tblVisitor (VisitorID,Company,FName,MName,LName,Add1,Add2,City,State,Zip,Country,Phone1,Email,"
-    "Miles,Reason,Badge,Visiting,CheckInDate,CheckInTime,FullName) VALUES "
-    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+const QString kInsert =
+    QStringLiteral("INSERT INTO tblVisitor "
+                   "(VisitorID,Company,FName,MName,LName,Add1,Add2,City,State,Zip,Country,Phone1,Email,"
+                   "Miles,Reason,Badge,Visiting,CheckInDate,CheckInTime,FullName) VALUES "
+                   "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
 
 const QDate kToday(2026, 12, 17);
 
 void writeVisits(Connection& con) {
-    const Visit visits[] = {
+    const VisitRow visits[] = {
         {"V-1", "anna Smith", "SMITH", "Meeting", "YES", 30, QTime(9, 0), 30},
         {"V-2", "Bob O'Hara", "O'HARA", "Delivery", "NO", 0, QTime(10, 15, 30, 250), -1},
         {"V-3", "Émile Zola", "ZOLA", QVariant(), "YES", 400, QTime(0, 0), 399},
@@ -143,11 +150,27 @@ void writeVisits(Connection& con) {
         // Before "Bob O'Hara" in the file's NOCASE order, after it byte by byte.
         {"V-11", "bill Jones", "JONES", "Meeting", "NO", 0, QTime(9, 30), -1},
     };
-    for (const Visit& v : visits) {
-        QVariantList params = {v.visitorId, "Acme", "First", "", v.lastName, "1 Road", "", "Town", "ST", "12345",
-                               "Land", "555", "a@b.c", 12, v.reason, "B1", "Host",
+    for (const VisitRow& v : visits) {
+        QVariantList params = {v.visitorId,
+                               "Acme",
+                               "First",
+                               "",
+                               v.lastName,
+                               "1 Road",
+                               "",
+                               "Town",
+                               "ST",
+                               "12345",
+                               "Land",
+                               "555",
+                               "a@b.c",
+                               12,
+                               v.reason,
+                               "B1",
+                               "Host",
                                tb::JetDate::fromDate(kToday.addDays(-v.checkInDaysAgo)),
-                               tb::JetDate::fromTime(v.checkInTime), v.fullName};
+                               tb::JetDate::fromTime(v.checkInTime),
+                               v.fullName};
         ASSERT_EQ(con.ExecuteNonQuery(kInsert, params), 1) << con.lastError().description.toStdString();
         if (v.checkOutDaysAgo != -1) {
             // -2 and -3: checked out "in the future", to tell Now() + 1 apart.
@@ -160,11 +183,12 @@ void writeVisits(Connection& con) {
                 << con.lastError().description.toStdString();
         }
     }
-    ASSERT_EQ(con.ExecuteNonQuery("INSERT INTO tblConfig (Company,Add1,Add2,City,State,Zip,Country,Phone1,Phone2,"
-                                  "Email,URL) VALUES (?,?,?,?,?,?,?,?,?,?,?);",
-                                  {"Marrowfen Ltd", "1 Mill Lane", QVariant(), "Tallow", "MF", "MF1 2AB", "UK",
-                                   "01234", "", "desk@example.com", "https://example.com"}),
-              1);
+    ASSERT_EQ(
+        con.ExecuteNonQuery("INSERT INTO tblConfig (Company,Add1,Add2,City,State,Zip,Country,Phone1,Phone2,"
+                            "Email,URL) VALUES (?,?,?,?,?,?,?,?,?,?,?);",
+                            {"Marrowfen Ltd", "1 Mill Lane", QVariant(), "Tallow", "MF", "MF1 2AB", "UK",
+                             "01234", "", "desk@example.com", "https://example.com"}),
+        1);
 }
 
 struct Read {
@@ -181,65 +205,86 @@ QList<Read> reads() {
     const QVariant cutOff = tb::JetDate::fromDate(kToday.addDays(-3));
     const QVariant yearAgo = tb::JetDate::dateOnly(kToday.addDays(-365));
     return {
-        {"all in ID ranges", "SELECT * FROM tblVisitor WHERE ID BETWEEN ? AND ? ORDER BY ID;",
+        {"all in ID ranges",
+         "SELECT * FROM tblVisitor WHERE ID BETWEEN ? AND ? ORDER BY ID;",
          {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}},
         {"ID bounds", "SELECT MIN(ID), MAX(ID) FROM tblVisitor;", {}},
         {"present, for the pick list",
-         "SELECT VisitorID, Badge, FullName, Company, CheckInDate, CheckInTime FROM tblVisitor WHERE CheckedOut = "
+         "SELECT VisitorID, Badge, FullName, Company, CheckInDate, CheckInTime FROM tblVisitor WHERE "
+         "CheckedOut = "
          "'NO' ORDER BY ID;",
          {}},
-        {"checked out before tomorrow", "SELECT VisitorID FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < Now() + 1;",
-         {}, false},
+        {"checked out before tomorrow",
+         "SELECT VisitorID FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < Now() + 1;",
+         {},
+         false},
         {"present", "SELECT VisitorID FROM tblVisitor WHERE CheckedOut = 'NO';", {}, false},
         {"exists", "SELECT 1 FROM tblVisitor WHERE VisitorID = ? LIMIT 1;", {"V-4"}},
-        {"count before", "SELECT COUNT(*) AS [Visits] FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < ?;",
+        {"count before",
+         "SELECT COUNT(*) AS [Visits] FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < ?;",
          {cutOff}},
         {"purge counts",
-         "SELECT (SELECT COUNT(*) FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < ?), COUNT(*) FROM "
+         "SELECT (SELECT COUNT(*) FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < ?), COUNT(*) "
+         "FROM "
          "tblVisitor;",
          {cutOff}},
         {"newest visits",
-         "SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID > (SELECT COALESCE(MAX(ID), 0) FROM tblVisitor) "
+         "SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID > (SELECT COALESCE(MAX(ID), 0) FROM "
+         "tblVisitor) "
          "- ? ORDER BY ID DESC;",
          {qint64(4)}},
         {"last names beginning",
-         "SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID IN (SELECT ID FROM tblVisitor WHERE LName >= ? "
+         "SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID IN (SELECT ID FROM tblVisitor WHERE "
+         "LName >= ? "
          "AND LName < ? AND +ID < ? ORDER BY +ID DESC LIMIT ?) ORDER BY ID DESC;",
-         {"SMITH", QStringLiteral("SMITH") + QString::fromUcs4(U"\U0010FFFF", 1), std::numeric_limits<qint64>::max(),
-          qint64(256)}},
-        {"visits by ID", "SELECT * FROM tblVisitor WHERE ID IN (NULL,?,?) ORDER BY ID DESC;", {qint64(2), qint64(7)}},
+         {"SMITH", QStringLiteral("SMITH") + QString::fromUcs4(U"\U0010FFFF", 1),
+          std::numeric_limits<qint64>::max(), qint64(256)}},
+        {"visits by ID",
+         "SELECT * FROM tblVisitor WHERE ID IN (NULL,?,?) ORDER BY ID DESC;",
+         {qint64(2), qint64(7)}},
         {"profile", "SELECT * FROM tblConfig;", {}},
         {"report: current visitors",
-         "SELECT Badge, Company, FullName, CheckInDate, Visiting, CheckInTime, Reason, CheckedOut FROM tblVisitor "
+         "SELECT Badge, Company, FullName, CheckInDate, Visiting, CheckInTime, Reason, CheckedOut FROM "
+         "tblVisitor "
          "WHERE CheckedOut = 'NO' ORDER BY FullName",
          {}},
         {"report: checked out",
-         "SELECT Badge, FullName, Company, Visiting, Reason, CheckOutDate, CheckoutTime, CheckedOut, VisitorID "
+         "SELECT Badge, FullName, Company, Visiting, Reason, CheckOutDate, CheckoutTime, CheckedOut, "
+         "VisitorID "
          "FROM tblVisitor WHERE CheckOutDate < Now() + 1 AND CheckOutDate >= ? AND CheckedOut = 'YES' "
          "ORDER BY ID DESC",
          {yearAgo}},
         {"report: out profile",
          "SELECT FullName, Company,Badge, Add1, City, State, Zip, Country, Email, Phone1, Reason, Visiting, "
-         "CheckInDate, CheckInTime, CheckOutDate, CheckOutTime, VisitorID FROM tblVisitor WHERE VisitorID = ? AND "
+         "CheckInDate, CheckInTime, CheckOutDate, CheckOutTime, VisitorID FROM tblVisitor WHERE VisitorID = "
+         "? AND "
          "CheckedOut = 'YES'",
          {"V-4"}},
         {"report: reasons",
-         " SHAPE {SELECT VisitorID, Reason, Visiting, FullName, Company, CheckInDate, CheckInTime, CheckOutDate, "
+         " SHAPE {SELECT VisitorID, Reason, Visiting, FullName, Company, CheckInDate, CheckInTime, "
+         "CheckOutDate, "
          "CheckOutTime FROM tblVisitor WHERE CheckedOut = 'YES' ORDER BY FullName}  AS cmdReason COMPUTE "
          "cmdReason BY 'Reason'",
-         {}, true, true},
+         {},
+         true,
+         true},
         {"list keys: current visitors",
-         "SELECT ID, CheckInDate FROM tblVisitor WHERE CheckedOut = 'NO' ORDER BY FullName, ID", {}},
+         "SELECT ID, CheckInDate FROM tblVisitor WHERE CheckedOut = 'NO' ORDER BY FullName, ID",
+         {}},
         {"list keys: checked out",
          "SELECT ID, CheckOutDate FROM tblVisitor WHERE CheckOutDate < Now() + 1 AND CheckOutDate >= ? AND "
          "CheckedOut = 'YES'",
-         {yearAgo}, false},
+         {yearAgo},
+         false},
         {"list keys: reasons",
-         "SELECT ID, CheckOutDate, Reason, FullName IS NOT NULL FROM tblVisitor NOT INDEXED WHERE CheckedOut = 'YES' "
+         "SELECT ID, CheckOutDate, Reason, FullName IS NOT NULL FROM tblVisitor NOT INDEXED WHERE CheckedOut "
+         "= 'YES' "
          "ORDER BY Reason, FullName, CheckOutDate, VisitorID, ID",
          {}},
-        {"list window", "SELECT ID, Badge, FullName FROM tblVisitor WHERE ID IN (?,?,?)",
-         {qint64(3), qint64(1), qint64(9)}, false},
+        {"list window",
+         "SELECT ID, Badge, FullName FROM tblVisitor WHERE ID IN (?,?,?)",
+         {qint64(3), qint64(1), qint64(9)},
+         false},
         {"list fields", "SELECT VisitorID, Reason, CheckOutTime FROM tblVisitor WHERE 0", {}},
     };
 }
@@ -299,8 +344,8 @@ TEST_F(ServerRegisterTest, TheLibrarysAndReportsReadsGiveTheSameRecordsetsOnBoth
     MockClock clock(naive(kToday, QTime(11, 0)));
     TempProgramFolder folder;
     ASSERT_TRUE(folder.isValid());
-    Connection file(
-        Connection::connectionString(folder.databaseFile(), tb::InstallSettings::databasePassword(folder.path())));
+    Connection file(Connection::connectionString(folder.databaseFile(),
+                                                 tb::InstallSettings::databasePassword(folder.path())));
     Connection server(newServerRegister());
     ASSERT_TRUE(file.Open()) << file.lastError().description.toStdString();
     ASSERT_TRUE(server.Open()) << server.lastError().description.toStdString();
@@ -333,6 +378,72 @@ TEST_F(ServerRegisterTest, TheLibrarysAndReportsReadsGiveTheSameRecordsetsOnBoth
             EXPECT_GT(a->RecordCount(), 0);
         }
     }
+}
+
+// The library as it is, given a connection to the server: what works with the data layer alone.
+class LibraryOnServerTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        ASSERT_TRUE(g_server && g_serverFailure.isEmpty()) << g_serverFailure.toStdString();
+    }
+};
+
+TEST_F(LibraryOnServerTest, CheckInListCheckOutAndProfileRunOnTheServer) {
+    Visit visit;
+    visit.setConDataBase(std::make_unique<Connection>(newServerRegister()));
+    const QDateTime today = tb::JetDate::dateOnly(QDate(2026, 12, 17));
+    QString id;
+    ASSERT_TRUE(visit.CheckInNewVisitor(visitTexts(QString(), "SMITH"), 5, today,
+                                        tb::JetDate::timeOnly(QTime(9, 15)), &id));
+    EXPECT_EQ(id, "V-1");
+    ASSERT_TRUE(
+        visit.CheckInVisitor(visitTexts("V-50", "jones"), 7, today, tb::JetDate::timeOnly(QTime(9, 40))));
+    EXPECT_TRUE(visit.VisitorExists("V-1"));
+    EXPECT_FALSE(visit.VisitorExists("V-2"));
+
+    auto present = visit.LoadCurrentVisitors();
+    ASSERT_TRUE(present);
+    ASSERT_EQ(present->RecordCount(), 2);
+    // The file's NOCASE order: "jones" before "SMITH".
+    EXPECT_EQ(present->value(0, present->fieldIndex("VisitorID")), QVariant("V-50"));
+    EXPECT_EQ(present->value(1, present->fieldIndex("CheckInTime")).toDateTime(),
+              tb::JetDate::timeOnly(QTime(9, 15)));
+
+    ASSERT_TRUE(visit.CheckOutVisitor("V-1", tb::JetDate::timeOnly(QTime(16, 45)), today));
+    auto out = visit.RefreshFiles(Visit::CheckedOutBeforeTomorrow);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->RecordCount(), 1);
+    EXPECT_EQ(out->field("VisitorID"), QVariant("V-1"));
+    EXPECT_EQ(visit.CountCheckedOutBefore(QDate(2026, 12, 18)), 1);
+    EXPECT_EQ(visit.CountCheckedOutBefore(QDate(2026, 12, 17)), 0);
+
+    auto returning = visit.LoadReturningVisitors("SMI", QString(), QString(), 5);
+    ASSERT_TRUE(returning);
+    EXPECT_EQ(returning->RecordCount(), 1);
+    EXPECT_EQ(visit.LoadVisitors()->RecordCount(), 2);
+    struct Sink : tb::RowSink {
+        QStringList ids;
+        void beginParts(int) override {}
+        void restartPart(int) override { ids.clear(); }
+        void addRow(int, const tb::Recordset::CellView* cells, int) override {
+            ids << QString::fromUtf8(cells[0].utf8, cells[0].bytes);
+        }
+    } rows;
+    ASSERT_TRUE(visit.LoadListRows(Visit::ListRows::All, rows));
+    EXPECT_EQ(rows.ids, QStringList({"V-1", "V-50"}));
+
+    ASSERT_TRUE(visit.AddConfig(profileTexts()));
+    ASSERT_TRUE(visit.UpdateConfig(profileTexts("Fen Road School")));
+    auto profile = visit.LoadConfig();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->field("Company"), QVariant("Fen Road School"));
+
+    prompt.answer(tb::PromptAnswer::Yes);
+    EXPECT_TRUE(visit.PurgeVisitors("V-50"));
+    EXPECT_FALSE(visit.VisitorExists("V-50"));
+    // The purge question was the only box: no operation reported an error.
+    EXPECT_EQ(prompt.requests().size(), 1);
 }
 
 } // namespace

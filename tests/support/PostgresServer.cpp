@@ -10,10 +10,13 @@
 
 #include <QThread>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <grp.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -30,9 +33,31 @@ QString PostgresServer::binFolder() {
     return QStringLiteral("/usr/lib/postgresql/15/bin");
 }
 
+namespace {
+
+// A TCP port of the loopback address that no one listens on now.
+int freeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+} // namespace
+
 PostgresServer::PostgresServer() {
-    // The port only names the socket file in the server's own folder, so it cannot meet another server's.
-    m_port = 20000 + int(QRandomGenerator::global()->bounded(30000));
+    m_port = freeLoopbackPort();
+    if (m_port == 0)
+        m_port = 20000 + int(QRandomGenerator::global()->bounded(30000));
     const QString letters = QStringLiteral("abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
     for (int i = 0; i < 24; ++i)
         m_password += letters.at(int(QRandomGenerator::global()->bounded(int(letters.size()))));
@@ -159,9 +184,10 @@ bool PostgresServer::start() {
     m_server->setStandardErrorFile(m_folder->path() + QStringLiteral("/server.log"), QIODevice::Append);
     m_server->start(binFolder() + QStringLiteral("/postgres"),
                     {QStringLiteral("-D"), m_folder->path() + QStringLiteral("/data"), QStringLiteral("-p"),
-                     QString::number(m_port), QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-                     QStringLiteral("-c"), QStringLiteral("unix_socket_directories=") + socketFolder(),
-                     QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
+                     QString::number(m_port), QStringLiteral("-c"),
+                     QStringLiteral("listen_addresses=127.0.0.1"), QStringLiteral("-c"),
+                     QStringLiteral("unix_socket_directories=") + socketFolder(), QStringLiteral("-c"),
+                     QStringLiteral("fsync=off"), QStringLiteral("-c"),
                      QStringLiteral("full_page_writes=off")});
     if (!m_server->waitForStarted(10000)) {
         m_error = QStringLiteral("The server cannot be started: %1").arg(m_server->errorString());

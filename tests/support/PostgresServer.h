@@ -7,10 +7,11 @@
 #include <memory>
 
 // A private PostgreSQL 15 server for tests: its own data folder made by initdb in a temporary folder, its
-// own Unix socket folder and port, no TCP listener, a superuser with a random password (logins need it),
-// stopped and removed when the object goes. Never the machine's own cluster. The server is a child of the
-// test that dies with it, so a test that crashes leaves no server behind. As root (CI), initdb and the
-// server run as the unprivileged user "postgres" (or "nobody"), which owns the temporary folder.
+// own Unix socket folder, and a free port on the loopback address (127.0.0.1), a superuser with a random
+// password (logins need it), stopped and removed when the object goes. Never the machine's own cluster. The
+// server is a child of the test that dies with it, so a test that crashes leaves no server behind. As root
+// (CI), initdb and the server run as the unprivileged user "postgres" (or "nobody"), which owns the temporary
+// folder.
 class PostgresServer {
 public:
     static QString binFolder(); // /usr/lib/postgresql/15/bin

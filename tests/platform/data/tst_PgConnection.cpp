@@ -92,9 +92,12 @@ TEST_F(ServerTest, ConnectionStringQuotesEveryValue) {
     server.password = " ;secret'";
     server.sslMode = "verify-full";
     server.sslRootCert = "/etc/ssl/ca.pem";
+    server.schema = "desks";
+    server.connectTimeout = 3;
     EXPECT_EQ(Connection::serverConnectionString(server),
               "Engine=PostgreSQL;Host=\"db.example;x\";Port=6543;Database=the register;User=\"desk\"\"1\";"
-              "Password=\" ;secret'\";SSLMode=verify-full;SSLRootCert=/etc/ssl/ca.pem;");
+              "Password=\" ;secret'\";SSLMode=verify-full;SSLRootCert=/etc/ssl/ca.pem;Schema=desks;"
+              "ConnectTimeout=3;");
     // A password with quotes and semicolons reaches the server as it is.
     ASSERT_GE(con->ExecuteNonQuery("CREATE ROLE \"desk;1\" LOGIN PASSWORD 'p;w\"''d'"), 0) << error();
     Connection::ServerSettings desk;
@@ -103,9 +106,19 @@ TEST_F(ServerTest, ConnectionStringQuotesEveryValue) {
     desk.database = "register";
     desk.user = "desk;1";
     desk.password = "p;w\"'d";
+    desk.schema = "test";
     Connection c(Connection::serverConnectionString(desk));
     EXPECT_TRUE(c.Open()) << c.lastError().description.toStdString();
+    auto schema = c.Execute("SELECT current_setting('search_path') AS [Schema]");
+    ASSERT_TRUE(schema) << c.lastError().description.toStdString();
+    EXPECT_EQ(schema->field("Schema"), QVariant("test"));
     c.Close();
+    // A schema name that would need quoting is refused rather than passed on.
+    desk.schema = "test -c x=1";
+    Connection odd(Connection::serverConnectionString(desk));
+    EXPECT_FALSE(odd.Open());
+    EXPECT_TRUE(odd.lastError().description.contains("plain name"))
+        << odd.lastError().description.toStdString();
     ASSERT_GE(con->ExecuteNonQuery("DROP ROLE \"desk;1\""), 0) << error();
 }
 
@@ -278,6 +291,18 @@ TEST_F(ServerTest, OneWriterAtATimeAndTheSecondIsToldToTryAgain) {
     ASSERT_TRUE(second->CommitTrans());
 }
 
+TEST_F(ServerTest, NamesMadeSinceTheConnectionOpenedAreFound) {
+    // con opened before the table was there; another program makes it.
+    Connection other(g_server->connectionString(QStringLiteral("register")));
+    ASSERT_TRUE(other.Open());
+    ASSERT_GE(other.ExecuteNonQuery("CREATE TABLE test.\"tblLate\" (\"LateID\" bigint)"), 0);
+    ASSERT_EQ(other.ExecuteNonQuery("INSERT INTO test.\"tblLate\" VALUES (5)"), 1);
+    auto rs = con->Execute("SELECT LateID FROM tblLate");
+    ASSERT_TRUE(rs) << error();
+    EXPECT_EQ(rs->fieldName(0), "LateID");
+    EXPECT_EQ(rs->value(0, 0), QVariant(qint64(5)));
+}
+
 TEST_F(ServerTest, PartsRunOneAfterAnotherWithTheSameResults) {
     makeTable(*con);
     for (int id = 1; id <= 10; ++id)
@@ -387,6 +412,26 @@ TEST_F(ServerTest, ThePasswordIsInNoErrorText) {
         EXPECT_FALSE(text.contains(password)) << text.toStdString();
         EXPECT_FALSE(text.contains(wrong)) << text.toStdString();
     }
+}
+
+TEST_F(ServerTest, OverTcpTheSslModeIsTheClientLibrarys) {
+    Connection::ServerSettings tcp;
+    tcp.host = "127.0.0.1";
+    tcp.port = g_server->port();
+    tcp.database = "register";
+    tcp.user = g_server->user();
+    tcp.password = g_server->password();
+    tcp.sslMode = "disable";
+    Connection plain(Connection::serverConnectionString(tcp));
+    EXPECT_TRUE(plain.Open()) << plain.lastError().description.toStdString();
+    // This server has no certificate: a connection that requires encryption is refused, and said so.
+    tcp.sslMode = "require";
+    Connection secure(Connection::serverConnectionString(tcp));
+    EXPECT_FALSE(secure.Open());
+    EXPECT_TRUE(secure.lastError().description.contains("SSL"))
+        << secure.lastError().description.toStdString();
+    EXPECT_FALSE(secure.lastError().description.contains(g_server->password()));
+    EXPECT_EQ(secure.CheckFile(), Connection::FileState::Unreachable);
 }
 
 TEST_F(ServerTest, CheckFileWantsTheRegistersTables) {
