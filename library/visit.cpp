@@ -341,6 +341,8 @@ QString Visit::ConnectionString(const QString& programFolder, const QString& dat
         server.password = setting.password;
         server.sslMode = setting.sslMode;
         server.sslRootCert = setting.sslRootCert;
+        server.connectTimeout = std::max(setting.connectTimeout, 0);
+        server.schema = setting.schema;
         return tb::Connection::serverConnectionString(server);
     }
     case tb::InstallSettings::Engine::Unknown: {

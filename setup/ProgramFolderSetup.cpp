@@ -285,7 +285,7 @@ bool ServerFromConnInfo(const QString& connInfo, tb::InstallSettings::Server* se
     }
     tb::InstallSettings::Server found;
     QStringList unsupported;
-    QString port;
+    QString port, timeout;
     for (const PQconninfoOption* option = options; option->keyword; ++option) {
         if (!option->val)
             continue;
@@ -305,6 +305,8 @@ bool ServerFromConnInfo(const QString& connInfo, tb::InstallSettings::Server* se
             found.sslMode = value;
         else if (keyword == "sslrootcert")
             found.sslRootCert = value;
+        else if (keyword == "connect_timeout")
+            timeout = value;
         else
             unsupported << QString::fromLatin1(keyword);
     }
@@ -312,13 +314,19 @@ bool ServerFromConnInfo(const QString& connInfo, tb::InstallSettings::Server* se
     // Anything the setting cannot carry would be lost for every start of the program: refused now.
     if (!unsupported.isEmpty())
         return fail(QStringLiteral("The installation setting cannot keep %1; give only host, port, dbname, "
-                                   "user, password, sslmode and sslrootcert.")
+                                   "user, password, sslmode, sslrootcert and connect_timeout.")
                         .arg(unsupported.join(QStringLiteral(", "))));
     if (!port.isEmpty()) {
         bool ok = false;
         found.port = port.toInt(&ok);
         if (!ok || found.port <= 0 || found.port > 65535)
             return fail(QStringLiteral("The port %1 is not a port number.").arg(port));
+    }
+    if (!timeout.isEmpty()) {
+        bool ok = false;
+        found.connectTimeout = timeout.toInt(&ok);
+        if (!ok || found.connectTimeout <= 0)
+            return fail(QStringLiteral("The connection timeout %1 is not a number of seconds.").arg(timeout));
     }
     QStringList missing;
     if (found.host.isEmpty())
@@ -374,6 +382,7 @@ bool LayDownForServer(const QString& target, const QString& source, const QStrin
     settings.password = server.password;
     settings.sslMode = server.sslMode;
     settings.sslRootCert = server.sslRootCert;
+    settings.connectTimeout = server.connectTimeout;
     const QString connect = tb::Connection::serverConnectionString(settings);
     tb::Connection probe(connect);
     const tb::Connection::FileState state = probe.CheckFile();

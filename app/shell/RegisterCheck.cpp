@@ -82,8 +82,8 @@ bool Report(Visit::RegisterState state, bool unknownIsBroken) {
     case State::NoServer:
         show(QStringLiteral(
                  "The installation setting tallowbrook.ini does not say which database server to use: "
-                 "Engine=PostgreSQL needs Host, Database and User, and a Port that is a port number when "
-                 "one is given. The database itself has not been changed."),
+                 "Engine=PostgreSQL needs Host, Database and User, and numbers in Port and ConnectTimeout "
+                 "when they are given. The database itself has not been changed."),
              QStringLiteral("Restore tallowbrook.ini from a backup of this installation"), kSettingTitle);
         return false;
     case State::ServerUnreachable: {

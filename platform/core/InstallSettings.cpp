@@ -75,6 +75,13 @@ InstallSettings::Server InstallSettings::server(const QString& programFolder) {
     server.password = value(settings, "Password");
     server.sslMode = value(settings, "SSLMode").trimmed();
     server.sslRootCert = value(settings, "SSLRootCert");
+    const QString timeout = value(settings, "ConnectTimeout").trimmed();
+    if (!timeout.isEmpty()) {
+        bool ok = false;
+        const int seconds = timeout.toInt(&ok);
+        server.connectTimeout = ok && seconds > 0 ? seconds : -1;
+    }
+    server.schema = value(settings, "Schema").trimmed();
     return server;
 }
 
@@ -97,7 +104,8 @@ InstallSettings::State InstallSettings::state(const QString& programFolder) {
     // A server may let this user in without a password (a local socket, a certificate), but never without
     // knowing where and as whom.
     const Server where = server(programFolder);
-    if (where.host.isEmpty() || where.database.isEmpty() || where.user.isEmpty() || where.port < 0)
+    if (where.host.isEmpty() || where.database.isEmpty() || where.user.isEmpty() || where.port < 0 ||
+        where.connectTimeout < 0)
         return State::NoServer;
     return State::Good;
 }
@@ -140,6 +148,9 @@ bool InstallSettings::writeNewServer(const QString& programFolder, const Server&
         put("Password", server.password);
         put("SSLMode", server.sslMode);
         put("SSLRootCert", server.sslRootCert);
+        if (server.connectTimeout > 0)
+            settings.setValue(QStringLiteral("ConnectTimeout"), server.connectTimeout);
+        put("Schema", server.schema);
         settings.endGroup();
         settings.sync();
         if (settings.status() == QSettings::NoError)

@@ -7,7 +7,8 @@ namespace tb {
 // The installation setting tallowbrook.ini in the program folder, section [Database]. Engine= says where
 // the register is: absent (or SQLCipher) for the encrypted file below the program folder, opened with
 // Password=; PostgreSQL for a register on a server, reached with Host=, Port=, Database=, User=,
-// Password=, SSLMode= and SSLRootCert=. Written once by the setup tool and readable by the owner only.
+// Password=, SSLMode=, SSLRootCert=, and optionally ConnectTimeout= (seconds) and Schema= (the schema
+// of the register's tables). Written once by the setup tool and readable by the owner only.
 class InstallSettings {
 public:
     static QString fileName() { return QStringLiteral("tallowbrook.ini"); }
@@ -32,13 +33,15 @@ public:
         QString password;
         QString sslMode;
         QString sslRootCert;
+        int connectTimeout = 0; // seconds; 0: the data layer's own
+        QString schema;         // empty: the user's default
     };
     static Server server(const QString& programFolder);
 
     // What the setting in `programFolder` is like, so a broken installation can be told apart from the
     // others: there and complete, missing, not readable by this user, without a password (the file
     // engine), naming an engine that is not known, or (the server engine) without Host, Database or User
-    // or with a port that is no port number.
+    // or with a port or a connection timeout that is no number.
     enum class State { Good, Missing, Unreadable, NoPassword, UnknownEngine, NoServer };
     static State state(const QString& programFolder);
 

@@ -77,7 +77,8 @@ protected:
 
 TEST_F(ServerSetupTest, ASecondDeskAdoptsTheRegisterTheFirstMadeAndKeepsItsVisits) {
     ASSERT_TRUE(g_server->createDatabase("shared")) << g_server->error().toStdString();
-    const ToolRun first = runTool({"--source", QString(), "--postgresql", connInfo("shared"), desk(1)});
+    const ToolRun first =
+        runTool({"--source", QString(), "--postgresql", connInfo("shared") + " connect_timeout=5", desk(1)});
     EXPECT_EQ(first.exitCode, 0) << first.output.toStdString();
     EXPECT_TRUE(first.output.contains("Created the register's tables")) << first.output.toStdString();
     EXPECT_FALSE(first.output.contains(g_server->password())) << first.output.toStdString();
@@ -94,6 +95,7 @@ TEST_F(ServerSetupTest, ASecondDeskAdoptsTheRegisterTheFirstMadeAndKeepsItsVisit
     EXPECT_EQ(server.user, g_server->user());
     EXPECT_EQ(server.password, g_server->password());
     EXPECT_EQ(server.sslMode, "disable");
+    EXPECT_EQ(server.connectTimeout, 5);
     EXPECT_FALSE(QFileInfo::exists(QDir(desk(1)).filePath("mdb/visits.mdb")));
     for (const char* sub : {"bin", "mdb", "images", "Help", "text"})
         EXPECT_TRUE(QFileInfo(QDir(desk(1)).filePath(sub)).isDir()) << sub;
