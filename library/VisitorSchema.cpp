@@ -49,6 +49,67 @@ QStringList Statements() {
     return tables + AddedIndexStatements();
 }
 
+QStringList ServerStatements() {
+    // Every text compares byte by byte in UTF-8, as in the file, whatever the database's own locale.
+    const QString text = QStringLiteral(" text COLLATE \"C\"");
+    QString visitorTexts;
+    for (const char* name : {"VisitorID", "Company", "FName", "MName", "LName", "Add1", "Add2", "City",
+                             "State", "Zip", "Country", "Phone1", "Email"})
+        visitorTexts +=
+            QLatin1Char('"') + QLatin1String(name) + QLatin1Char('"') + text + QStringLiteral(", ");
+    QString configTexts;
+    for (const char* name :
+         {"Company", "Add1", "Add2", "City", "State", "Zip", "Country", "Phone1", "Phone2", "Email", "URL"})
+        configTexts += (configTexts.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1Char('"') +
+                       QLatin1String(name) + QLatin1Char('"') + text;
+    return {
+        // The order of the file's NOCASE is the data layer's; the collation only marks the column.
+        QStringLiteral("CREATE COLLATION IF NOT EXISTS nocase FROM \"C\""),
+        // Never hands out a number twice, as the file's AUTOINCREMENT.
+        QStringLiteral("CREATE SEQUENCE IF NOT EXISTS \"seqVisitorID\" AS bigint"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"tblVisitor\" ("
+                       "\"ID\" bigint PRIMARY KEY DEFAULT nextval('\"seqVisitorID\"'), ") +
+            visitorTexts + QStringLiteral("\"Miles\" integer, \"Reason\"") + text +
+            QStringLiteral(", \"Badge\"") + text + QStringLiteral(", \"Visiting\"") + text +
+            QStringLiteral(", \"CheckInDate\" date, \"CheckInTime\" time, "
+                           "\"FullName\" text COLLATE nocase, "
+                           "\"CheckedOut\" text COLLATE \"C\" NOT NULL DEFAULT 'NO' "
+                           "CHECK (\"CheckedOut\" IN ('NO', 'YES')), "
+                           "\"CheckOutDate\" date, \"CheckOutTime\" time)"),
+        QStringLiteral(
+            "CREATE UNIQUE INDEX IF NOT EXISTS \"idxVisitorVisitorID\" ON \"tblVisitor\" (\"VisitorID\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"idxVisitorPresent\" ON \"tblVisitor\" (\"CheckedOut\") "
+                       "WHERE \"CheckedOut\" = 'NO'"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"idxVisitorCheckedOut\" ON \"tblVisitor\" "
+                       "(\"CheckOutDate\", \"VisitorID\", \"CheckedOut\") WHERE \"CheckedOut\" = 'YES'"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"idxVisitorReturning\" ON \"tblVisitor\" (\"LName\")"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"tblConfig\" (") + configTexts + QLatin1Char(')'),
+    };
+}
+
+bool CreateOnServer(const QString& connectionString, QString* reason) {
+    auto fail = [&](const QString& text) {
+        if (reason)
+            *reason = text;
+        return false;
+    };
+    tb::Connection connection(connectionString);
+    if (connection.engine() != tb::Connection::Engine::PostgreSQL)
+        return fail(QStringLiteral("The connection string names no PostgreSQL server."));
+    if (!connection.Open() || !connection.BeginWriteTrans())
+        return fail(QStringLiteral("The register's server cannot be opened: %1")
+                        .arg(connection.lastError().description));
+    for (const QString& statement : ServerStatements()) {
+        if (connection.ExecuteNonQuery(statement) < 0)
+            return fail(QStringLiteral("The register's tables cannot be created on the server: %1")
+                            .arg(connection.lastError().description));
+    }
+    if (!connection.CommitTrans())
+        return fail(QStringLiteral("The register's tables cannot be created on the server: %1")
+                        .arg(connection.lastError().description));
+    return true;
+}
+
 bool Create(const QString& file, const QString& password, QString* reason) {
     auto fail = [&](const QString& text) {
         if (reason)

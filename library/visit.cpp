@@ -111,10 +111,16 @@ QString storedText(const QString& text) {
 }
 
 QString maskPassword(QString connect) {
+    // Any key that ends in "Password" (the file's "Database Password", its older "Jet OLEDB:Database
+    // Password", the server's "Password"), at the start or after a separator, quoted or not.
     static const QRegularExpression password(
-        QStringLiteral(R"((Database Password=)(?:"(?:[^"]|"")*"|[^;]*))"),
+        QStringLiteral(R"(((?:^|;)[^;=]*Password *= *)(?:"(?:[^"]|"")*"|[^;]*))"),
         QRegularExpression::CaseInsensitiveOption);
     return connect.replace(password, QStringLiteral("\\1********"));
+}
+
+bool onServer(const tb::Connection& con) {
+    return con.engine() == tb::Connection::Engine::PostgreSQL;
 }
 
 bool inRegisterRange(const QDate& date) {
@@ -159,8 +165,10 @@ struct Visit::Impl {
 
     // Runs `body` inside one write transaction and commits it. When the file is busy (another program
     // writes, or holds a large read), the transaction is undone and tried again after a short pause,
-    // until kWriteWaitMs have passed; then it fails with the busy error.
-    Outcome transact(const std::function<bool(tb::Connection&)>& body, tb::DbError& error) {
+    // until kWriteWaitMs have passed; then it fails with the busy error. Without `oneWriter` the body runs
+    // in a plain transaction, beside other programs' writes: for a write that reads nothing it depends on.
+    Outcome transact(const std::function<bool(tb::Connection&)>& body, tb::DbError& error,
+                     bool oneWriter = true) {
         if (!con) {
             error = noConnection();
             return Outcome::Failed;
@@ -169,7 +177,8 @@ struct Visit::Impl {
         waited.start();
         for (;;) {
             con->clearErrors();
-            if (con->Open() && con->BeginWriteTrans() && body(*con) && con->CommitTrans()) {
+            if (con->Open() && (oneWriter ? con->BeginWriteTrans() : con->BeginTrans()) && body(*con) &&
+                con->CommitTrans()) {
                 con->Close();
                 return Outcome::Done;
             }
@@ -284,17 +293,18 @@ struct Visit::Impl {
 Visit::Visit() : d(std::make_unique<Impl>()) {
     const QString folder = tb::ProgramFolder::path();
     const QString database = QDir::cleanPath(tb::ProgramFolder::databaseFileIn(folder));
+    const bool server = tb::InstallSettings::engine(folder) == tb::InstallSettings::Engine::PostgreSQL;
     const QString password = tb::InstallSettings::databasePassword(folder);
-    const QString connect = QStringLiteral("Provider=SQLCipher;") +
-                            tb::Connection::connectionString(database, password) +
-                            QStringLiteral("User ID=;Persist Security Info=False;");
+    const QString connect =
+        (server ? QStringLiteral("Provider=PostgreSQL;") : QStringLiteral("Provider=SQLCipher;")) +
+        ConnectionString(folder) + QStringLiteral("User ID=;Persist Security Info=False;");
     d->connect = maskPassword(connect);
 
     // The database itself is not opened here, so a missing file shows nothing now; the start-up checks
     // for it on its own. A file that is there but cannot be unlocked, because the installation setting
     // holds no password, can never be reached by any operation: that is a failed creation.
     tb::DbError error;
-    if (password.isEmpty() && QFileInfo::exists(database)) {
+    if (!server && password.isEmpty() && QFileInfo::exists(database)) {
         error = noPassword(folder);
     } else {
         try {
@@ -317,11 +327,48 @@ Visit::Visit() : d(std::make_unique<Impl>()) {
     ErrorLog::write(ErrorLog::Event::Initialize, error.number, error.description);
 }
 
+QString Visit::ConnectionString(const QString& programFolder, const QString& databaseFile) {
+    switch (tb::InstallSettings::engine(programFolder)) {
+    case tb::InstallSettings::Engine::SQLCipher:
+        break;
+    case tb::InstallSettings::Engine::PostgreSQL: {
+        const tb::InstallSettings::Server setting = tb::InstallSettings::server(programFolder);
+        tb::Connection::ServerSettings server;
+        server.host = setting.host;
+        server.port = std::max(setting.port, 0);
+        server.database = setting.database;
+        server.user = setting.user;
+        server.password = setting.password;
+        server.sslMode = setting.sslMode;
+        server.sslRootCert = setting.sslRootCert;
+        server.connectTimeout = std::max(setting.connectTimeout, 0);
+        server.schema = setting.schema;
+        return tb::Connection::serverConnectionString(server);
+    }
+    case tb::InstallSettings::Engine::Unknown: {
+        // The connection refuses an engine it does not know, naming it; the name cannot add keys.
+        QString name = tb::InstallSettings::engineName(programFolder);
+        name.remove(QLatin1Char(';')).remove(QLatin1Char('"')).remove(QLatin1Char('='));
+        return QStringLiteral("Engine=") + name + QLatin1Char(';');
+    }
+    }
+    const QString file = databaseFile.isEmpty()
+                             ? QDir::cleanPath(tb::ProgramFolder::databaseFileIn(programFolder))
+                             : databaseFile;
+    return tb::Connection::connectionString(file, tb::InstallSettings::databasePassword(programFolder));
+}
+
+QString Visit::MaskPassword(const QString& connect) {
+    return maskPassword(connect);
+}
+
 Visit::RegisterState Visit::CheckSetting() {
     const QString folder = tb::ProgramFolder::path();
-    const QString database = QDir::cleanPath(tb::ProgramFolder::databaseFileIn(folder));
-    if (!QFileInfo::exists(database))
-        return RegisterState::DatabaseMissing;
+    if (tb::InstallSettings::engine(folder) == tb::InstallSettings::Engine::SQLCipher) {
+        const QString database = QDir::cleanPath(tb::ProgramFolder::databaseFileIn(folder));
+        if (!QFileInfo::exists(database))
+            return RegisterState::DatabaseMissing;
+    }
     switch (tb::InstallSettings::state(folder)) {
     case tb::InstallSettings::State::Missing:
         return RegisterState::SettingMissing;
@@ -329,6 +376,10 @@ Visit::RegisterState Visit::CheckSetting() {
         return RegisterState::SettingUnreadable;
     case tb::InstallSettings::State::NoPassword:
         return RegisterState::NoPassword;
+    case tb::InstallSettings::State::UnknownEngine:
+        return RegisterState::UnknownEngine;
+    case tb::InstallSettings::State::NoServer:
+        return RegisterState::NoServer;
     case tb::InstallSettings::State::Good:
         break;
     }
@@ -339,21 +390,21 @@ Visit::RegisterState Visit::CheckRegister() {
     const RegisterState setting = CheckSetting();
     if (setting != RegisterState::Sound)
         return setting;
-    const QString folder = tb::ProgramFolder::path();
-    const QString database = QDir::cleanPath(tb::ProgramFolder::databaseFileIn(folder));
-    tb::Connection con(
-        tb::Connection::connectionString(database, tb::InstallSettings::databasePassword(folder)));
+    tb::Connection con(ConnectionString(tb::ProgramFolder::path()));
+    const bool server = onServer(con);
     switch (con.CheckFile()) {
     case tb::Connection::FileState::Sound:
         return RegisterState::Sound;
     case tb::Connection::FileState::Missing:
-        return RegisterState::DatabaseMissing;
+        return server ? RegisterState::ServerRegisterMissing : RegisterState::DatabaseMissing;
     case tb::Connection::FileState::NoAccess:
-        return RegisterState::DatabaseNoAccess;
+        return server ? RegisterState::ServerNoAccess : RegisterState::DatabaseNoAccess;
     case tb::Connection::FileState::NotOpenable:
         return RegisterState::NotOpenable;
     case tb::Connection::FileState::Damaged:
         return RegisterState::Damaged;
+    case tb::Connection::FileState::Unreachable:
+        return RegisterState::ServerUnreachable;
     case tb::Connection::FileState::Busy:
     case tb::Connection::FileState::Failed:
         break;
@@ -468,6 +519,43 @@ bool Visit::CheckInVisitor(const QStringList& strText, qint16 intMiles, const QD
     return false;
 }
 
+namespace {
+
+// The server's check-in: the number comes from the register's sequence inside the insert itself, taken
+// once and used for both the ID and the VisitorID, and the row tells what it stored. Another desk
+// inserting at the same moment takes another number without waiting for this one.
+const QString kInsertVisitFromSequence =
+    QStringLiteral("WITH \"next\" AS (SELECT nextval('\"seqVisitorID\"') AS \"number\") "
+                   "INSERT INTO tblVisitor (ID,VisitorID,Company,FName,MName,LName,Add1,Add2,"
+                   "City,State,Zip,Country,Phone1,Email,Miles,Reason,Badge,"
+                   "Visiting,CheckInDate,CheckInTime,FullName) VALUES "
+                   "((SELECT \"number\" FROM \"next\"),'V-' || (SELECT \"number\" FROM \"next\"),"
+                   "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) RETURNING ID, VisitorID;");
+
+// The file's check-in: one more than the largest ID, read and inserted under one write lock, so no other
+// program can take the same number in between.
+bool insertAfterLargest(tb::Connection& c, QVariantList& params, QString& id) {
+    const std::unique_ptr<tb::Recordset> rs =
+        c.Execute(QStringLiteral("SELECT MAX(ID) AS [NewVisitorID] FROM tblVisitor;"));
+    if (!rs || rs->Eof())
+        return false;
+    const QVariant largest = rs->field(0);
+    const qint64 number = largest.isNull() ? 1 : std::max<qint64>(largest.toLongLong() + 1, 1);
+    id = QStringLiteral("V-") + QString::number(number);
+    params[0] = id;
+    return c.ExecuteNonQuery(kInsertVisit, params) >= 0;
+}
+
+bool insertFromSequence(tb::Connection& c, const QVariantList& params, QString& id) {
+    const std::unique_ptr<tb::Recordset> rs = c.Execute(kInsertVisitFromSequence, params.mid(1));
+    if (!rs || rs->Eof())
+        return false;
+    id = rs->field(1).toString();
+    return !id.isEmpty();
+}
+
+} // namespace
+
 bool Visit::CheckInNewVisitor(const QStringList& strText, qint16 intMiles, const QDateTime& datDate,
                               const QDateTime& timTime, QString* visitorId) {
     tb::DbError error;
@@ -478,20 +566,12 @@ bool Visit::CheckInNewVisitor(const QStringList& strText, qint16 intMiles, const
     } else if (checkInParams(strText, QString(), intMiles, datDate, timTime, params, error) &&
                d->transact(
                    [&](tb::Connection& c) {
-                       // Read and insert under one write lock: no other program can take the same number
-                       // in between.
-                       const std::unique_ptr<tb::Recordset> rs =
-                           c.Execute(QStringLiteral("SELECT MAX(ID) AS [NewVisitorID] FROM tblVisitor;"));
-                       if (!rs || rs->Eof())
-                           return false;
-                       const QVariant largest = rs->field(0);
-                       const qint64 number =
-                           largest.isNull() ? 1 : std::max<qint64>(largest.toLongLong() + 1, 1);
-                       id = QStringLiteral("V-") + QString::number(number);
-                       params[0] = id;
-                       return c.ExecuteNonQuery(kInsertVisit, params) >= 0;
+                       return onServer(c) ? insertFromSequence(c, params, id)
+                                          : insertAfterLargest(c, params, id);
                    },
-                   error) == Impl::Outcome::Done) {
+                   // The server's sequence never gives a number twice, so desks check in side by side;
+                   // the file's next number is read, and only one writer may read it at a time.
+                   error, !(d->con && onServer(*d->con))) == Impl::Outcome::Done) {
         if (visitorId)
             *visitorId = id;
         return true;
@@ -702,7 +782,9 @@ int deleteCheckedOutBefore(tb::Connection& con, const QVariantList& cutOff) {
     const qint64 going = counts->field(0).toLongLong();
     const qint64 all = counts->field(1).toLongLong();
     QStringList remake;
-    if (going > 0 && going * kRebuildShareDivisor >= all) {
+    // The server keeps its indexes up to date by itself at any size of deletion; only the file's catalogue
+    // holds the statements to remake them.
+    if (going > 0 && going * kRebuildShareDivisor >= all && !onServer(con)) {
         // The statements that made them, as the file holds them, so an index of an older schema is
         // remade as it was.
         const std::unique_ptr<tb::Recordset> indexes =
@@ -744,7 +826,8 @@ int Visit::PurgeCheckedOutBefore(const QDate& before) {
         // encrypted more than once. Its memory is taken only as pages are read and is given back when the
         // connection closes.
         if (con.Open() &&
-            con.ExecuteNonQuery(QStringLiteral("PRAGMA cache_size = -%1;").arg(kPurgeCacheKiB)) >= 0 &&
+            (onServer(con) ||
+             con.ExecuteNonQuery(QStringLiteral("PRAGMA cache_size = -%1;").arg(kPurgeCacheKiB)) >= 0) &&
             con.BeginWriteTrans()) {
             const int deleted = deleteCheckedOutBefore(con, {tb::JetDate::fromDate(before)});
             if (deleted >= 0 && con.CommitTrans()) {
@@ -881,6 +964,9 @@ bool Visit::AddMissingIndexes() {
     if (!d->con)
         return false;
     tb::Connection& con = *d->con;
+    // On a server the setup makes every index with the tables.
+    if (onServer(con))
+        return true;
     bool done = con.Open() && con.BeginTrans();
     for (const QString& statement : VisitorSchema::AddedIndexStatements()) {
         if (done)

@@ -39,6 +39,16 @@ public:
     QString strConnect() const;
     void setStrConnect(const QString& connect);
 
+    // The data layer's connection string of the register of the installation in `programFolder`, as its
+    // setting says: the encrypted file mdb/visits.mdb below the folder with the setting's password, or
+    // the server the setting names (Engine=PostgreSQL). Every connection to the register is made from it.
+    // It holds the password: it is never shown or logged without MaskPassword. `databaseFile`, when
+    // given, is the register file instead of the one below the folder (the reports read the one below
+    // the current directory); a server register has no file and ignores it.
+    static QString ConnectionString(const QString& programFolder, const QString& databaseFile = QString());
+    // `connect` with the value of every password key replaced by asterisks.
+    static QString MaskPassword(const QString& connect);
+
     // 4. Marks the visit as checked out with the time and date out (time before date).
     bool CheckOutVisitor(const QString& strText, const QDateTime& timTime, const QDateTime& datDate);
 
@@ -72,9 +82,10 @@ public:
 
     // A check-in that makes its own VisitorID: "V-" and one more than the largest ID (1 on an empty
     // register), read and inserted in one write transaction, so two programs on one file never take the
-    // same number; a busy file is waited for a bounded time. `strText` holds the texts 0 to 15 of the
-    // check-in array (a 17th is ignored). On true, `visitorId` receives the identifier stored; on false
-    // the operation error message has been shown and nothing is stored.
+    // same number; a busy file is waited for a bounded time. On a server, "V-" and the next number of the
+    // register's sequence, taken by the insert itself (which also stores it as the ID). `strText` holds the
+    // texts 0 to 15 of the check-in array (a 17th is ignored). On true, `visitorId` receives the identifier
+    // stored; on false the operation error message has been shown and nothing is stored.
     bool CheckInNewVisitor(const QStringList& strText, qint16 intMiles, const QDateTime& datDate,
                            const QDateTime& timTime, QString* visitorId);
 
@@ -143,7 +154,8 @@ public:
 
     // What state the installation's setting and register are in, so the start-up can say what is wrong
     // before anything else: reads the setting, opens the register (rewriting a file of the older key form
-    // once) and has every page checked. Shows nothing and writes no log; safe on any thread.
+    // once) and has every page checked; on a server, connects and finds the register's tables. Shows
+    // nothing and writes no log; safe on any thread.
     enum class RegisterState {
         Sound,
         SettingMissing,
@@ -153,11 +165,16 @@ public:
         DatabaseNoAccess,
         NotOpenable, // the password does not open it, or it is no register
         Damaged,
-        Unknown, // busy or some other failure: the later steps say what they find
+        Unknown,           // busy or some other failure: the later steps say what they find
+        UnknownEngine,     // the setting's Engine= is neither SQLCipher nor PostgreSQL
+        NoServer,          // Engine=PostgreSQL without Host, Database or User, or with a port that is none
+        ServerUnreachable, // the server does not answer
+        ServerRegisterMissing, // the server answers, but the database or its tables are not there
+        ServerNoAccess,        // the server refuses the login or the read
     };
     static RegisterState CheckRegister();
     // The first part of that check alone, which opens nothing: the register file is there and the setting
-    // holds a password (Sound), or what is missing.
+    // holds a password, or the setting names a server completely (Sound); or what is missing.
     static RegisterState CheckSetting();
 
 private:

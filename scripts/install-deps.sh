@@ -8,6 +8,8 @@ packages=(
     qt6-image-formats-plugins qt6-qpa-plugins   # .ico and .gif pictures, the window system plug-ins
     libsqlcipher-dev libssl-dev           # the encrypted database and its key derivation
     sqlcipher                             # the engine's own shell: administrators open the register with it
+    libpq-dev                             # the register on a PostgreSQL server (several desks on one register)
+    postgresql                            # a private PostgreSQL 15 server that the server tests start and stop
     libchm-dev fp-utils                   # reading and compiling the help file
     fonts-liberation fonts-droid-fallback # Arial stand-in for the reports; Chinese and Japanese glyphs
     fonts-nanum fonts-noto-core           # Hangul; Arabic, Hebrew, Thai, Devanagari and more, for names

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <libpq-fe.h>
+
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -202,15 +204,15 @@ bool CreateDatabase(const QString& programFolder, QString* message) {
     return true;
 }
 
-bool LayDown(const QString& target, const QString& source, QStringList* messages) {
-    QStringList ignored;
-    if (!messages)
-        messages = &ignored;
+namespace {
+
+// The folders and the program files of a program folder, everything but the register and its setting.
+bool layDownFolder(const QString& target, const QString& source, QString& folder, QStringList* messages) {
     if (target.isEmpty()) {
         messages->append(QStringLiteral("No program folder was given."));
         return false;
     }
-    const QString folder = QDir::cleanPath(QDir(target).absolutePath());
+    folder = QDir::cleanPath(QDir(target).absolutePath());
     if (QFileInfo::exists(folder) && !QFileInfo(folder).isDir()) {
         messages->append(QStringLiteral("%1 is a file, not a folder.").arg(folder));
         return false;
@@ -241,6 +243,18 @@ bool LayDown(const QString& target, const QString& source, QStringList* messages
             return false;
     }
 
+    return true;
+}
+
+} // namespace
+
+bool LayDown(const QString& target, const QString& source, QStringList* messages) {
+    QStringList ignored;
+    if (!messages)
+        messages = &ignored;
+    QString folder;
+    if (!layDownFolder(target, source, folder, messages))
+        return false;
     const bool haveDatabase = QFileInfo::exists(databaseFile(folder));
     const bool haveSetting = QFileInfo::exists(settingFile(folder));
     if (haveDatabase && haveSetting) {
@@ -251,6 +265,149 @@ bool LayDown(const QString& target, const QString& source, QStringList* messages
     const bool created = CreateDatabase(folder, &message);
     messages->append(message);
     return created;
+}
+
+bool ServerFromConnInfo(const QString& connInfo, tb::InstallSettings::Server* server, QString* reason) {
+    auto fail = [reason](const QString& text) {
+        if (reason)
+            *reason = text;
+        return false;
+    };
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connInfo.toUtf8().constData(), &error);
+    if (!options) {
+        // The client library's words may quote a piece of the text given, which may hold the password.
+        PQfreemem(error);
+        return fail(QStringLiteral("The server's connection setting is not one the PostgreSQL client "
+                                   "library reads: give it as key=value pairs (host=... port=... dbname=... "
+                                   "user=... password=... sslmode=... sslrootcert=...) or as a "
+                                   "postgresql:// address."));
+    }
+    tb::InstallSettings::Server found;
+    QStringList unsupported;
+    QString port, timeout;
+    for (const PQconninfoOption* option = options; option->keyword; ++option) {
+        if (!option->val)
+            continue;
+        const QByteArray keyword(option->keyword);
+        const QString value = QString::fromUtf8(option->val);
+        if (keyword == "host")
+            found.host = value;
+        else if (keyword == "port")
+            port = value;
+        else if (keyword == "dbname")
+            found.database = value;
+        else if (keyword == "user")
+            found.user = value;
+        else if (keyword == "password")
+            found.password = value;
+        else if (keyword == "sslmode")
+            found.sslMode = value;
+        else if (keyword == "sslrootcert")
+            found.sslRootCert = value;
+        else if (keyword == "connect_timeout")
+            timeout = value;
+        else
+            unsupported << QString::fromLatin1(keyword);
+    }
+    PQconninfoFree(options);
+    // Anything the setting cannot carry would be lost for every start of the program: refused now.
+    if (!unsupported.isEmpty())
+        return fail(QStringLiteral("The installation setting cannot keep %1; give only host, port, dbname, "
+                                   "user, password, sslmode, sslrootcert and connect_timeout.")
+                        .arg(unsupported.join(QStringLiteral(", "))));
+    if (!port.isEmpty()) {
+        bool ok = false;
+        found.port = port.toInt(&ok);
+        if (!ok || found.port <= 0 || found.port > 65535)
+            return fail(QStringLiteral("The port %1 is not a port number.").arg(port));
+    }
+    if (!timeout.isEmpty()) {
+        bool ok = false;
+        found.connectTimeout = timeout.toInt(&ok);
+        if (!ok || found.connectTimeout <= 0)
+            return fail(QStringLiteral("The connection timeout %1 is not a number of seconds.").arg(timeout));
+    }
+    QStringList missing;
+    if (found.host.isEmpty())
+        missing << QStringLiteral("host");
+    if (found.database.isEmpty())
+        missing << QStringLiteral("dbname");
+    if (found.user.isEmpty())
+        missing << QStringLiteral("user");
+    if (!missing.isEmpty())
+        return fail(QStringLiteral("The server's connection setting must name %1.")
+                        .arg(missing.join(QStringLiteral(", "))));
+    if (server)
+        *server = found;
+    return true;
+}
+
+bool LayDownForServer(const QString& target, const QString& source, const QString& connInfo,
+                      QStringList* messages) {
+    QStringList ignored;
+    if (!messages)
+        messages = &ignored;
+    tb::InstallSettings::Server server;
+    QString reason;
+    if (!ServerFromConnInfo(connInfo, &server, &reason)) {
+        messages->append(reason);
+        return false;
+    }
+    QString folder;
+    if (!layDownFolder(target, source, folder, messages))
+        return false;
+    const QString where = QStringLiteral("the database %1 on the server %2, port %3")
+                              .arg(server.database, server.host)
+                              .arg(server.port > 0 ? server.port : 5432);
+    const QString setting = settingFile(folder);
+    if (QFileInfo::exists(setting)) {
+        // An installation's setting is never replaced: the register it names stays the one it uses.
+        if (tb::InstallSettings::engine(folder) == tb::InstallSettings::Engine::PostgreSQL) {
+            messages->append(
+                QStringLiteral("Kept the existing setting %1; nothing was changed.").arg(setting));
+            return true;
+        }
+        messages->append(QStringLiteral("The setting %1 exists and does not name a database server. Nothing "
+                                        "was changed: move the setting away to use the server.")
+                             .arg(setting));
+        return false;
+    }
+
+    tb::Connection::ServerSettings settings;
+    settings.host = server.host;
+    settings.port = server.port;
+    settings.database = server.database;
+    settings.user = server.user;
+    settings.password = server.password;
+    settings.sslMode = server.sslMode;
+    settings.sslRootCert = server.sslRootCert;
+    settings.connectTimeout = server.connectTimeout;
+    const QString connect = tb::Connection::serverConnectionString(settings);
+    tb::Connection probe(connect);
+    const tb::Connection::FileState state = probe.CheckFile();
+    if (state == tb::Connection::FileState::Unreachable) {
+        messages->append(QStringLiteral("The server of %1 cannot be reached: %2")
+                             .arg(where, probe.lastError().description));
+        return false;
+    }
+    // The tables, indexes and sequence are made only where they are missing, so a register that another
+    // desk's setup made is taken over with its visits.
+    const bool adopting = state == tb::Connection::FileState::Sound;
+    if (!VisitorSchema::CreateOnServer(connect, &reason)) {
+        messages->append(reason);
+        return false;
+    }
+    QString error;
+    if (!tb::InstallSettings::writeNewServer(folder, server, &error)) {
+        messages->append(error);
+        return false;
+    }
+    messages->append((adopting ? QStringLiteral("Uses the existing register in %1; its visits are kept.")
+                               : QStringLiteral("Created the register's tables in %1."))
+                         .arg(where));
+    messages->append(QStringLiteral("Wrote the setting %1 for the server.").arg(setting));
+    return true;
 }
 
 } // namespace ProgramFolderSetup

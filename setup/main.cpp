@@ -7,8 +7,9 @@
 
 #include <cstdio>
 
-// tallowbrook-setup [--source DIR] FOLDER: lays down a program folder and creates its database. Runs
-// without a display, so an installation can be scripted.
+// tallowbrook-setup [--source DIR] [--postgresql CONNINFO] FOLDER: lays down a program folder and creates its
+// database, or uses the register on a PostgreSQL server. Runs without a display, so an installation can be
+// scripted.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tallowbrook-setup"));
@@ -24,6 +25,14 @@ int main(int argc, char** argv) {
             "The staged program folder to copy the program from (default: the folder of this tool)."),
         QStringLiteral("DIR"));
     parser.addOption(sourceOption);
+    const QCommandLineOption serverOption(
+        QStringLiteral("postgresql"),
+        QStringLiteral("Keep the register on this PostgreSQL server (a libpq connection setting, e.g. "
+                       "\"host=db1 port=5432 dbname=register user=desk password=... sslmode=verify-full "
+                       "sslrootcert=/etc/ssl/root.crt\"). Its tables are made where missing; a register "
+                       "already there is used with its visits."),
+        QStringLiteral("CONNINFO"));
+    parser.addOption(serverOption);
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The program folder to lay down."));
     parser.process(app);
 
@@ -37,7 +46,10 @@ int main(int argc, char** argv) {
         parser.isSet(sourceOption) ? parser.value(sourceOption) : QCoreApplication::applicationDirPath();
 
     QStringList messages;
-    const bool ok = ProgramFolderSetup::LayDown(positional.first(), source, &messages);
+    const bool ok = parser.isSet(serverOption)
+                        ? ProgramFolderSetup::LayDownForServer(positional.first(), source,
+                                                               parser.value(serverOption), &messages)
+                        : ProgramFolderSetup::LayDown(positional.first(), source, &messages);
     for (const QString& message : messages)
         std::fprintf(ok ? stdout : stderr, "%s\n", qPrintable(message));
     if (!ok) {

@@ -4,6 +4,7 @@
 #include "core/InstallSettings.h"
 #include "core/JetDate.h"
 #include "core/ProgramFolder.h"
+#include "visit.h"
 
 #include <QDir>
 
@@ -72,12 +73,16 @@ QString DataReport::DataSource() {
 }
 
 QString DataReport::connectionString(bool masked) const {
-    // The shaping step runs in the program over the SQLCipher file; the password comes from the
-    // installation setting and is never shown.
-    const QString password = masked ? QStringLiteral("********")
-                                    : tb::InstallSettings::databasePassword(tb::ProgramFolder::path());
-    return QStringLiteral("PROVIDER=Tallowbrook.Shape;DATA PROVIDER=SQLCipher;Persist Security Info=False;") +
-           tb::Connection::connectionString(QDir::toNativeSeparators(DataSource()), password);
+    // The shaping step runs in the program, over the register the installation's setting names: the
+    // file below the current directory (DataSource) with the setting's password, or the server. The
+    // password is never shown.
+    const QString folder = tb::ProgramFolder::path();
+    const bool server = tb::InstallSettings::engine(folder) == tb::InstallSettings::Engine::PostgreSQL;
+    const QString connect = QStringLiteral("PROVIDER=Tallowbrook.Shape;DATA PROVIDER=") +
+                            (server ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLCipher")) +
+                            QStringLiteral(";Persist Security Info=False;") +
+                            Visit::ConnectionString(folder, QDir::toNativeSeparators(DataSource()));
+    return masked ? Visit::MaskPassword(connect) : connect;
 }
 
 QString DataReport::ConnectionString() const {

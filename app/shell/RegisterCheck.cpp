@@ -1,5 +1,7 @@
 #include "shell/RegisterCheck.h"
 
+#include "core/InstallSettings.h"
+#include "core/ProgramFolder.h"
 #include "core/Prompt.h"
 
 namespace RegisterCheck {
@@ -9,9 +11,15 @@ namespace {
 const QString kAgain = QStringLiteral(", then start Tallowbrook again.");
 const QString kSettingTitle = QStringLiteral(" CRITICAL ERROR - INSTALLATION SETTING");
 const QString kDatabaseTitle = QStringLiteral(" CRITICAL ERROR - DATABASE");
+const QString kServerTitle = QStringLiteral(" CRITICAL ERROR - DATABASE SERVER");
 
 void show(const QString& what, const QString& todo, const QString& title) {
     tb::PromptOk(what + QStringLiteral("\r\n\r\n") + todo + kAgain, tb::PromptIcon::Critical, title);
+}
+
+// The server and database the setting names, as a clerk can pass them on: never the password.
+QString serverName(const tb::InstallSettings::Server& server) {
+    return QStringLiteral("%1, port %2").arg(server.host).arg(server.port > 0 ? server.port : 5432);
 }
 
 } // namespace
@@ -63,9 +71,61 @@ bool Report(Visit::RegisterState state, bool unknownIsBroken) {
              QStringLiteral("Restore mdb/visits.mdb from the latest backup of this installation"),
              kDatabaseTitle);
         return false;
+    case State::UnknownEngine:
+        show(QStringLiteral(
+                 "The installation setting tallowbrook.ini names the database engine \"%1\", which "
+                 "Tallowbrook does not know (it is SQLCipher or PostgreSQL), so the database cannot be "
+                 "opened. The database itself has not been changed.")
+                 .arg(tb::InstallSettings::engineName(tb::ProgramFolder::path())),
+             QStringLiteral("Restore tallowbrook.ini from a backup of this installation"), kSettingTitle);
+        return false;
+    case State::NoServer:
+        show(QStringLiteral(
+                 "The installation setting tallowbrook.ini does not say which database server to use: "
+                 "Engine=PostgreSQL needs Host, Database and User, and numbers in Port and ConnectTimeout "
+                 "when they are given. The database itself has not been changed."),
+             QStringLiteral("Restore tallowbrook.ini from a backup of this installation"), kSettingTitle);
+        return false;
+    case State::ServerUnreachable: {
+        const auto server = tb::InstallSettings::server(tb::ProgramFolder::path());
+        show(QStringLiteral("The database server %1 cannot be reached, so the database %2 cannot be opened. "
+                            "Nothing has been changed.")
+                 .arg(serverName(server), server.database),
+             QStringLiteral("Start the database server, or connect this computer to it"), kServerTitle);
+        return false;
+    }
+    case State::ServerRegisterMissing: {
+        const auto server = tb::InstallSettings::server(tb::ProgramFolder::path());
+        show(QStringLiteral("The database %1 on the server %2 is not there or holds no Tallowbrook register. "
+                            "Nothing has been changed.")
+                 .arg(server.database, serverName(server)),
+             QStringLiteral("Have the administrator create the register with tallowbrook-setup --postgresql"),
+             kServerTitle);
+        return false;
+    }
+    case State::ServerNoAccess: {
+        const auto server = tb::InstallSettings::server(tb::ProgramFolder::path());
+        show(QStringLiteral("The database server %1 does not let the user %2 open the database %3: the "
+                            "password in tallowbrook.ini is not accepted, or the user may not read the "
+                            "register. Nothing has been changed.")
+                 .arg(serverName(server), server.user, server.database),
+             QStringLiteral("Have the administrator give that user access to the register, or restore "
+                            "tallowbrook.ini from a backup of this installation"),
+             kServerTitle);
+        return false;
+    }
     case State::Unknown:
         if (!unknownIsBroken)
             return true;
+        if (tb::InstallSettings::engine(tb::ProgramFolder::path()) ==
+            tb::InstallSettings::Engine::PostgreSQL) {
+            const auto server = tb::InstallSettings::server(tb::ProgramFolder::path());
+            show(QStringLiteral("The database %1 on the server %2 cannot be read just now.")
+                     .arg(server.database, serverName(server)),
+                 QStringLiteral("Wait a moment, or have the administrator look at the database server"),
+                 kServerTitle);
+            return false;
+        }
         show(QStringLiteral("The database mdb/visits.mdb cannot be read just now; another program may be "
                             "holding it."),
              QStringLiteral("Close the other program or wait a moment"), kDatabaseTitle);

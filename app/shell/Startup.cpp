@@ -11,6 +11,7 @@
 #include "shell/frmMain.h"
 #include "shell/frmSplash.h"
 
+#include "core/InstallSettings.h"
 #include "core/ProgramFolder.h"
 #include "core/Prompt.h"
 #include "profile/frmAddConfig.h"
@@ -177,6 +178,9 @@ bool DatabaseExists() {
     const QString folder = tb::ProgramFolder::path();
     if (QDir::currentPath() != folder)
         QDir::setCurrent(folder);
+    // A register on a server has no file here; the register check says whether the server has it.
+    if (tb::InstallSettings::engine(folder) == tb::InstallSettings::Engine::PostgreSQL)
+        return true;
     const QString file = tb::ProgramFolder::databaseFile();
     struct stat info {};
     if (::stat(QFile::encodeName(file).constData(), &info) == 0)
@@ -189,7 +193,9 @@ bool DatabaseExists() {
 void LoadCompanyProfile() {
     rsData = std::make_unique<tb::Recordset>();
     rsData = objVisit ? objVisit->LoadConfig() : nullptr;
-    if (!rsData && QFileInfo::exists(tb::ProgramFolder::databaseFile())) {
+    const bool onServer =
+        tb::InstallSettings::engine(tb::ProgramFolder::path()) == tb::InstallSettings::Engine::PostgreSQL;
+    if (!rsData && (onServer || QFileInfo::exists(tb::ProgramFolder::databaseFile()))) {
         // A register that is there but cannot be read is never offered the first-run form: that would
         // look like lost data. The start says why and ends.
         SetStartupHourglass(false);

@@ -4,6 +4,7 @@
 #include "core/JetDate.h"
 #include "core/ProgramFolder.h"
 #include "data/KeyDerivation.h"
+#include "data/PgConnection.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -215,9 +216,15 @@ struct Connection::Impl {
     int busyTimeoutMs = g_busyTimeoutMs.load();
     sqlite3* db = nullptr;
     DbError error;
-    FileIdentity opened; // the file as it was when db was opened
+    FileIdentity opened;              // the file as it was when db was opened
+    std::unique_ptr<PgConnection> pg; // the register on a server instead of a file
+    QString unknownEngine;            // an Engine= this connection does not know
 
     void fail(int number, const QString& description) {
+        if (pg) {
+            pg->fail(number, description);
+            return;
+        }
         error.number = number;
         error.description = description;
     }
@@ -638,6 +645,13 @@ struct Connection::Impl {
 
 Connection::Connection(const QString& connectionString) : d(std::make_unique<Impl>()) {
     const QHash<QString, QString> pairs = parseConnectionString(connectionString);
+    const QString engine = pairs.value(QStringLiteral("engine"));
+    if (engine.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
+        d->pg = std::make_unique<PgConnection>(pairs, g_busyTimeoutMs.load());
+        return;
+    }
+    if (!engine.isEmpty() && engine.compare(QLatin1String("SQLCipher"), Qt::CaseInsensitive) != 0)
+        d->unknownEngine = engine;
     d->dataSource = resolveDataSource(pairs.value(QStringLiteral("data source")));
     for (const char* key : {"jet oledb:database password", "database password", "password"}) {
         const auto it = pairs.constFind(QString::fromLatin1(key));
@@ -654,6 +668,14 @@ Connection::~Connection() {
 }
 
 bool Connection::Open() {
+    if (d->pg)
+        return d->pg->open();
+    if (!d->unknownEngine.isEmpty()) {
+        d->fail(SQLITE_MISUSE, QStringLiteral("The database engine %1 is not known; it is SQLCipher or "
+                                              "PostgreSQL.")
+                                   .arg(d->unknownEngine));
+        return false;
+    }
     if (d->db) {
         d->fail(SQLITE_MISUSE, QStringLiteral("The connection to the database is already open."));
         return false;
@@ -692,6 +714,8 @@ bool Connection::Open() {
 }
 
 Connection::FileState Connection::CheckFile() {
+    if (d->pg)
+        return d->pg->checkServer();
     const auto stateOf = [this](bool missing) {
         const int primary = d->error.number & 0xff;
         if (missing)
@@ -739,6 +763,8 @@ Connection::FileState Connection::CheckFile() {
 }
 
 bool Connection::Close() {
+    if (d->pg)
+        return d->pg->close();
     if (!d->db)
         return false;
     d->closeHandle();
@@ -746,10 +772,14 @@ bool Connection::Close() {
 }
 
 bool Connection::isOpen() const {
+    if (d->pg)
+        return d->pg->isOpen();
     return d->db != nullptr;
 }
 
 bool Connection::BeginTrans() {
+    if (d->pg)
+        return d->pg->begin(false);
     if (inTransaction()) {
         d->fail(SQLITE_ERROR, QStringLiteral("A transaction is already open on this connection."));
         return false;
@@ -758,6 +788,8 @@ bool Connection::BeginTrans() {
 }
 
 bool Connection::BeginWriteTrans() {
+    if (d->pg)
+        return d->pg->begin(true);
     if (inTransaction()) {
         d->fail(SQLITE_ERROR, QStringLiteral("A transaction is already open on this connection."));
         return false;
@@ -766,6 +798,8 @@ bool Connection::BeginWriteTrans() {
 }
 
 bool Connection::CommitTrans() {
+    if (d->pg)
+        return d->pg->commit();
     if (d->db && !inTransaction()) {
         d->fail(SQLITE_ERROR, QStringLiteral("There is no open transaction to commit."));
         return false;
@@ -774,6 +808,8 @@ bool Connection::CommitTrans() {
 }
 
 bool Connection::RollbackTrans() {
+    if (d->pg)
+        return d->pg->rollback();
     if (d->db && !inTransaction()) {
         d->fail(SQLITE_ERROR, QStringLiteral("There is no open transaction to roll back."));
         return false;
@@ -782,10 +818,14 @@ bool Connection::RollbackTrans() {
 }
 
 bool Connection::inTransaction() const {
+    if (d->pg)
+        return d->pg->inTransaction();
     return d->db && !sqlite3_get_autocommit(d->db);
 }
 
 std::unique_ptr<Recordset> Connection::Execute(const QString& sql, const QVariantList& params) {
+    if (d->pg)
+        return d->pg->execute(sql, params);
     Statement statement = d->prepare(sql, params);
     if (!statement)
         return nullptr;
@@ -793,6 +833,36 @@ std::unique_ptr<Recordset> Connection::Execute(const QString& sql, const QVarian
 }
 
 std::unique_ptr<Recordset> Connection::ExecuteParts(const QString& sql, const QList<QVariantList>& parts) {
+    if (d->pg) {
+        // On the server, in this transaction's one state.
+        if (!d->pg->isOpen()) {
+            d->pg->fail(SQLITE_MISUSE, QStringLiteral("The connection to the database is not open."));
+            return nullptr;
+        }
+        if (!d->pg->inTransaction()) {
+            d->pg->fail(SQLITE_MISUSE, QStringLiteral("A read in parts needs an open transaction."));
+            return nullptr;
+        }
+        if (parts.isEmpty()) {
+            d->pg->fail(SQLITE_MISUSE, QStringLiteral("A read in parts needs at least one list of values."));
+            return nullptr;
+        }
+        // Into a record set the parts run here, one after another: the client library holds a part's whole
+        // answer beside the rows made of it, and parts at once held 900 MB for a million visits.
+        std::unique_ptr<Recordset> result = d->pg->execute(sql, parts.first());
+        for (qsizetype i = 1; result && i < parts.size(); ++i) {
+            std::unique_ptr<Recordset> rows = d->pg->execute(sql, parts.at(i));
+            if (!rows)
+                return nullptr;
+            if (!result->takeRows(*rows)) {
+                d->pg->fail(SQLITE_ERROR, QStringLiteral("The parts of a read do not have the same fields."));
+                return nullptr;
+            }
+        }
+        if (result)
+            result->MoveFirst();
+        return result;
+    }
     if (!d->requireOpen())
         return nullptr;
     if (!inTransaction()) {
@@ -849,6 +919,24 @@ std::unique_ptr<Recordset> Connection::ExecuteParts(const QString& sql, const QL
 }
 
 bool Connection::ExecutePartsInto(const QString& sql, const QList<QVariantList>& parts, RowSink& sink) {
+    if (d->pg) {
+        if (!d->pg->isOpen()) {
+            d->pg->fail(SQLITE_MISUSE, QStringLiteral("The connection to the database is not open."));
+            return false;
+        }
+        if (parts.isEmpty()) {
+            d->pg->fail(SQLITE_MISUSE, QStringLiteral("A read in parts needs at least one list of values."));
+            return false;
+        }
+        if (parts.size() > 1 && !d->pg->inTransaction()) {
+            d->pg->fail(SQLITE_MISUSE, QStringLiteral("A read in parts needs an open transaction."));
+            return false;
+        }
+        sink.beginParts(static_cast<int>(parts.size()));
+        return d->pg->runParts(static_cast<int>(parts.size()), [&](PgConnection& on, int part) {
+            return on.executeInto(sql, parts.at(part), sink, part);
+        });
+    }
     if (!d->requireOpen())
         return false;
     if (parts.isEmpty()) {
@@ -911,6 +999,8 @@ bool Connection::ExecutePartsInto(const QString& sql, const QList<QVariantList>&
 }
 
 int Connection::ExecuteNonQuery(const QString& sql, const QVariantList& params) {
+    if (d->pg)
+        return d->pg->executeNonQuery(sql, params);
     Statement statement = d->prepare(sql, params);
     if (!statement)
         return -1;
@@ -961,10 +1051,14 @@ std::unique_ptr<Recordset> Connection::ExecuteShape(const QString& shapeCommand,
 }
 
 const DbError& Connection::lastError() const {
+    if (d->pg)
+        return d->pg->error();
     return d->error;
 }
 
 bool Connection::lastErrorIsBusy() const {
+    if (d->pg)
+        return d->pg->lastErrorIsBusy();
     const int primary = d->error.number & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
@@ -974,6 +1068,8 @@ void Connection::setMigrationHook(std::function<void(const char*)> hook) {
 }
 
 void Connection::clearErrors() {
+    if (d->pg)
+        d->pg->clearErrors();
     d->error = DbError();
 }
 
@@ -998,6 +1094,27 @@ int Connection::busyTimeout() {
 QString Connection::connectionString(const QString& file, const QString& password) {
     return QStringLiteral("Data Source=") + connectionValue(file) + QStringLiteral(";Database Password=") +
            connectionValue(password) + QLatin1Char(';');
+}
+
+Connection::Engine Connection::engine() const {
+    return d->pg ? Engine::PostgreSQL : Engine::SQLCipher;
+}
+
+QString Connection::serverConnectionString(const ServerSettings& server) {
+    QString text = QStringLiteral("Engine=PostgreSQL;Host=") + connectionValue(server.host);
+    if (server.port > 0)
+        text += QStringLiteral(";Port=") + QString::number(server.port);
+    text += QStringLiteral(";Database=") + connectionValue(server.database) + QStringLiteral(";User=") +
+            connectionValue(server.user) + QStringLiteral(";Password=") + connectionValue(server.password);
+    if (!server.sslMode.isEmpty())
+        text += QStringLiteral(";SSLMode=") + connectionValue(server.sslMode);
+    if (!server.sslRootCert.isEmpty())
+        text += QStringLiteral(";SSLRootCert=") + connectionValue(server.sslRootCert);
+    if (!server.schema.isEmpty())
+        text += QStringLiteral(";Schema=") + connectionValue(server.schema);
+    if (server.connectTimeout > 0)
+        text += QStringLiteral(";ConnectTimeout=") + QString::number(server.connectTimeout);
+    return text + QLatin1Char(';');
 }
 
 QString Connection::dataSource() const {

@@ -13,6 +13,8 @@ struct sqlite3;
 
 namespace tb {
 
+class PgConnection;
+
 // Takes the rows of a read as the engine steps them, with no record set in between: what a long list
 // reads when it keeps its own compact form of the few columns it shows. A read may run in parts at once
 // (see Connection::ExecutePartsInto); each part's rows arrive in order on that part's thread.
@@ -30,7 +32,8 @@ public:
 };
 
 // The error of the last failing step: the engine's number and a readable description. The description
-// never holds the password.
+// never holds the password. On the PostgreSQL server the number is the SQLSTATE read as a base-36 number
+// (its five characters, 0-9 then A-Z), and the description ends with "(SQLSTATE xxxxx)".
 struct DbError {
     int number = 0;
     QString description;
@@ -51,14 +54,61 @@ struct DbError {
 //
 // Every connection has the SQL function Now(), the current moment from Clock as a date/time value
 // (days since 30 December 1899), so "CheckOutDate < Now() + 1" means what it says.
+//
+// The register on a PostgreSQL server: a connection string with "Engine=PostgreSQL" and the keys Host (a
+// name, an address, or the folder of the server's Unix socket), Port, Database, User, Password, SSLMode
+// (as the server's client library takes it: disable, prefer, require, verify-ca, verify-full) and
+// SSLRootCert (the file of the certificate authority for verify-ca/verify-full), ConnectTimeout
+// (seconds, 10 when not given) and Schema (a plain name: the schema the register's tables are in, when
+// not the user's default); quoted as above (see serverConnectionString). Every statement is written
+// once, for the file: the connection translates it for the server (see PgTranslator), so callers do not
+// change. On the server:
+// - Dates and times are real date and time columns; values bound where the server expects a date or time
+//   (a QDateTime, a QDate, a QTime, or a number of days) are sent in that form, and a date or time column
+//   reads back as the file gives it: a date/time value, a time alone on 30 December 1899, a date alone at
+//   midnight. Truth values read as 0 and 1.
+// - BeginTrans reads one state of the register to its end (repeatable read). BeginWriteTrans waits, at
+//   most busyTimeout(), for every other write transaction on the database to end, and then reads what
+//   they committed: one writer at a time, as on the file. Plain statements outside a write transaction do
+//   not wait for it.
+// - ExecuteParts runs the parts one after another on this connection. ExecutePartsInto runs the first part
+//   here and each other part at the same time on a login of its own, in this transaction's state of the
+//   register (its snapshot, exported to them); a part whose login cannot be had runs here after the first.
+// - lastErrorIsBusy() is true where trying again shortly makes sense: a serialization failure or a
+//   deadlock (another transaction won), a lock not granted in time, a server starting, shutting down or
+//   full, and an established connection lost. A server that cannot be reached at all is not busy.
+// - CheckFile reports a server it cannot reach as Unreachable, a database or tables that are not there as
+//   Missing, a refused login or read as NoAccess.
+// - handle() is nullptr, dataSource() empty, and PRAGMA statements or the file's catalogue are refused:
+//   code that needs them asks engine().
 class Connection {
 public:
+    enum class Engine { SQLCipher, PostgreSQL };
+
+    // Where the register's server is (see above). Port 0 leaves the client library's default (5432).
+    struct ServerSettings {
+        QString host;
+        int port = 0;
+        QString database;
+        QString user;
+        QString password;
+        QString sslMode;
+        QString sslRootCert;
+        QString schema;         // empty: the user's default
+        int connectTimeout = 0; // seconds; 0: 10
+    };
+
     explicit Connection(const QString& connectionString);
     // The connection string for a register file and its password:
     // "Data Source=<file>;Database Password=<password>;". A value that holds a semicolon or a quote, or
     // has blanks at an end, is quoted with its quotes doubled, so any file name and any password read
     // back exactly.
     static QString connectionString(const QString& file, const QString& password);
+    // "Engine=PostgreSQL;Host=...;Port=...;Database=...;User=...;Password=...;" and the other keys when
+    // set, each value quoted as in connectionString.
+    static QString serverConnectionString(const ServerSettings& server);
+
+    Engine engine() const;
 
     // How long an operation waits for a lock held by another connection before it fails (2 s), for the
     // connections opened from then on. Tests that hold a lock on purpose shorten it. Returns the old one.
@@ -86,7 +136,8 @@ public:
 
     // What state the file is in, for the start-up to say what is wrong: it opens the file (rewriting a
     // file of the older key form once) and has the engine check every page. Leaves the connection closed.
-    enum class FileState { Sound, Missing, NoAccess, NotOpenable, Damaged, Busy, Failed };
+    // On the server: Unreachable when it does not answer (see above).
+    enum class FileState { Sound, Missing, NoAccess, NotOpenable, Damaged, Busy, Failed, Unreachable };
     FileState CheckFile();
 
     // Runs one statement with bound values ("?" placeholders; QVariant null, integers, doubles,
@@ -127,7 +178,9 @@ public:
     // For the setup tool only: creates a new encrypted file with a fresh salt. Fails when the file exists.
     static bool createDatabase(const QString& file, const QString& password, DbError* error);
 
-    sqlite3* handle() const; // the raw handle, for benchmarks that compare against a bare connection
+    // The raw handle of the file, for benchmarks that compare against a bare connection; nullptr on the
+    // server.
+    sqlite3* handle() const;
 
     // For tests of the rewrite of older files: called with the name of each step as it is reached
     // ("locked", "attached", "exported", "proven", "renamed"). Empty: none.

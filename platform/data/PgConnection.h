@@ -1,0 +1,103 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/PgTranslator.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <functional>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace tb {
+
+// The register on a PostgreSQL server, through libpq: what Connection does when its connection string
+// says Engine=PostgreSQL. Statements are translated (PgTranslator), prepared once per connection, and run
+// with their values sent as text in the form the server expects for each one (a date where it wants a
+// date, whatever the caller bound). Rows come back as the file engine gives them: date and time columns
+// as date/time values (days since 30 December 1899), truth values as 0 and 1.
+class PgConnection {
+public:
+    // The settings are the connection string's pairs, keys in lower case.
+    PgConnection(const QHash<QString, QString>& settings, int busyTimeoutMs);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    bool open();
+    bool close();
+    bool isOpen() const;
+
+    bool begin(bool write);
+    bool commit();
+    bool rollback();
+    bool inTransaction() const;
+
+    std::unique_ptr<Recordset> execute(const QString& sql, const QVariantList& params);
+    // A read in parts (see Connection::ExecuteParts): part 0 here, each other part at the same time on a
+    // login of its own in a thread of its own, in this transaction's state of the register. `runPart`
+    // runs one part on the connection it is given; false stops the read with that connection's error.
+    bool runParts(int parts, const std::function<bool(PgConnection&, int)>& runPart);
+    bool executeInto(const QString& sql, const QVariantList& params, RowSink& sink, int part);
+    int executeNonQuery(const QString& sql, const QVariantList& params);
+
+    Connection::FileState checkServer();
+
+    const DbError& error() const { return m_error; }
+    bool lastErrorIsBusy() const;
+    void clearErrors();
+    // An error found by the caller (a misuse), with the number the file engine gives the same fault.
+    void fail(int number, const QString& description);
+    // Where the server is, for messages: "database on host:port"; never the password.
+    QString describe() const;
+
+    // The number DbError carries for an SQLSTATE: its five characters read as a base-36 number.
+    static int errorNumber(const QByteArray& state);
+
+private:
+    struct Prepared {
+        QByteArray name;
+        PgTranslator::Result translation;
+        std::vector<unsigned int> types; // the type the server expects for each value
+        bool changesSchema = false;
+    };
+
+    // A login kept after close(), with the statements prepared on it (see takeIdle).
+    struct Idle {
+        pg_conn* conn = nullptr;
+        QHash<QString, Prepared> prepared;
+        int nextName = 0;
+        qint64 parkedAt = 0; // steady clock, ms
+    };
+    QByteArray loginKey() const;
+    bool takeIdle();
+    bool parkIdle();
+    bool finishOpen();
+    bool login();
+
+    const Prepared* prepare(const QString& sql, const QVariantList& params, bool retried = false);
+    pg_result* run(const Prepared& statement, const QVariantList& params);
+    bool exec(const char* sql);
+    bool loadCatalogue();
+    QString catalogueKey() const;
+    void failWith(const QByteArray& state, const QString& message);
+    void failFromResult(pg_result* result);
+    void failToConnect();
+    bool requireOpen();
+
+    QHash<QString, QString> m_settings;
+    int m_busyTimeoutMs;
+    pg_conn* m_conn = nullptr;
+    DbError m_error;
+    QByteArray m_state; // the SQLSTATE of the last failure
+    PgTranslator::Catalogue m_catalogue;
+    QHash<QString, Prepared> m_prepared;
+    int m_nextName = 0;
+    bool m_ownSearchPath = false; // a SET ran: the shared catalogue may not fit this connection
+    bool m_reused = false;        // opened on a kept login, not yet proven by a statement
+};
+
+} // namespace tb
