@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what Tallowbrook needs on Debian 12; runs apt through sudo when not root.
+# --tests also installs what only the tests and benchmarks run: the PostgreSQL 15 server programs.
 set -euo pipefail
 
 packages=(
@@ -9,7 +10,6 @@ packages=(
     libsqlcipher-dev libssl-dev           # the encrypted database and its key derivation
     sqlcipher                             # the engine's own shell: administrators open the register with it
     libpq-dev                             # the register on a PostgreSQL server (several desks on one register)
-    postgresql                            # a private PostgreSQL 15 server that the server tests start and stop
     libchm-dev fp-utils                   # reading and compiling the help file
     fonts-liberation fonts-droid-fallback # Arial stand-in for the reports; Chinese and Japanese glyphs
     fonts-nanum fonts-noto-core           # Hangul; Arabic, Hebrew, Thai, Devanagari and more, for names
@@ -19,6 +19,12 @@ packages=(
     locales-all                           # the locales the display-format tests run in
     clang-format                          # the format check of the sources (scripts/check-format.sh)
 )
+
+# The server package also sets up and starts a server of its own on a machine with systemd; a desk that
+# only runs the program (its register in a file, or on a site's server) does not need it.
+if [ "${1:-}" = "--tests" ]; then
+    packages+=(postgresql-15) # the private servers the server tests and benchmarks start and stop
+fi
 
 missing=()
 for p in "${packages[@]}"; do
