@@ -190,10 +190,8 @@ TEST_F(ServerTest, AServerThatGoesAwayFailsEachOperationAndTheNextCheckInAfterIt
 // Several programs check in on one register at once, each a process of its own with its own connection:
 // none is refused and no identifier is given twice.
 TEST_F(ServerTest, EightProgramsCheckingInTogetherRefuseNoneAndShareNoIdentifier) {
-    // Each check-in opens its own connection to the server (as every operation of the library does), so
-    // 8 x 500 takes about two minutes on a loaded two-core machine: 8 x 100 races as hard in a test's time.
     constexpr int kPrograms = 8;
-    constexpr int kEach = 100;
+    constexpr int kEach = 500;
     QElapsedTimer timer;
     timer.start();
     std::vector<std::unique_ptr<QProcess>> writers;
