@@ -391,6 +391,8 @@ void PgConnection::failWith(const QByteArray& state, const QString& message) {
     const QString password = m_settings.value(QStringLiteral("password"));
     if (!password.isEmpty())
         text.replace(password, QStringLiteral("********"));
+    // The client library starts its hints with a tab, which a message box shows as a wide gap.
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     m_error.number = errorNumber(state);
     m_error.description =
         text + QStringLiteral(" (SQLSTATE ") + QString::fromLatin1(state) + QLatin1Char(')');

@@ -474,6 +474,9 @@ TEST_F(ServerTest, AStoppedServerIsNamedAndAfterARestartOpenWorks) {
     EXPECT_FALSE(fresh.Open());
     EXPECT_TRUE(fresh.lastError().description.contains("cannot be reached"))
         << fresh.lastError().description.toStdString();
+    // The client library's hint ("Is the server running ...") comes after a tab: shown as a blank.
+    EXPECT_FALSE(fresh.lastError().description.contains(QLatin1Char('\t')))
+        << fresh.lastError().description.toStdString();
     EXPECT_FALSE(fresh.lastErrorIsBusy());
     EXPECT_EQ(fresh.CheckFile(), Connection::FileState::Unreachable);
 
