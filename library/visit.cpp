@@ -449,10 +449,32 @@ bool Visit::CheckOutVisitor(const QString& strText, const QDateTime& timTime, co
         error = typeMismatch();
     } else {
         params << strText;
-        if (d->write(QStringLiteral("UPDATE tblVisitor SET CheckedOut = 'YES',CheckOutTime = ?,"
-                                    "CheckOutdate = ? WHERE VisitorID = ?;"),
-                     params, error) == Impl::Outcome::Done)
-            return true;
+        // Only a visit still present is checked out: with several desks on one register, a visit another
+        // desk checked out since this desk's list was filled keeps the date and time it was given there.
+        // An identifier that matches no visit at all changes nothing and still counts as done.
+        bool already = false;
+        if (d->transact(
+                [&](tb::Connection& c) {
+                    const int changed = c.ExecuteNonQuery(
+                        QStringLiteral("UPDATE tblVisitor SET CheckedOut = 'YES',CheckOutTime = ?,"
+                                       "CheckOutdate = ? WHERE VisitorID = ? AND CheckedOut = 'NO';"),
+                        params);
+                    if (changed != 0)
+                        return changed > 0;
+                    const std::unique_ptr<tb::Recordset> out = c.Execute(
+                        QStringLiteral(
+                            "SELECT 1 FROM tblVisitor WHERE VisitorID = ? AND CheckedOut = 'YES' LIMIT 1;"),
+                        {strText});
+                    already = out && !out->Eof();
+                    return out != nullptr;
+                },
+                error) == Impl::Outcome::Done) {
+            if (!already)
+                return true;
+            tb::PromptOk(QStringLiteral("This visitor was already checked out. "),
+                         tb::PromptIcon::Exclamation, kTitle);
+            return false;
+        }
     }
     d->report(name, kInLibrary, error);
     return false;

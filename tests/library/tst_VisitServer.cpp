@@ -152,6 +152,31 @@ TEST_F(ServerTest, PurgeOfMostOfTheRegisterRunsOnTheServer) {
     EXPECT_EQ(indexes->value(0, 0).toInt(), 5);
 }
 
+// Two desks on one register: a visitor checked in at one desk is in the other's next list; checked out at
+// one desk and then at the other, the second is refused and the first check-out's time stays.
+TEST_F(ServerTest, TwoDesksSeeEachOthersWorkAndAVisitIsNeverCheckedOutTwice) {
+    Visit deskA;
+    Visit deskB;
+    QString id;
+    ASSERT_TRUE(checkInNew(deskA, &id)) << prompt.last().text.toStdString();
+    const auto present = deskB.LoadCurrentVisitors();
+    ASSERT_TRUE(present);
+    ASSERT_EQ(present->RecordCount(), 1);
+    EXPECT_EQ(present->field("VisitorID").toString(), id);
+
+    ASSERT_TRUE(deskA.CheckOutVisitor(id, tb::JetDate::timeOnly(QTime(11, 0)),
+                                      tb::JetDate::dateOnly(QDate(2026, 12, 17))));
+    prompt.clear();
+    EXPECT_FALSE(deskB.CheckOutVisitor(id, tb::JetDate::timeOnly(QTime(15, 30)),
+                                       tb::JetDate::dateOnly(QDate(2026, 12, 18))));
+    ASSERT_EQ(prompt.count(), 1);
+    EXPECT_EQ(prompt.last().text, "This visitor was already checked out. ");
+    const auto stored = query("SELECT CheckOutDate, CheckOutTime FROM tblVisitor");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value(0, 0).toDateTime(), tb::JetDate::dateOnly(QDate(2026, 12, 17)));
+    EXPECT_EQ(stored->value(0, 1).toDateTime(), tb::JetDate::timeOnly(QTime(11, 0)));
+}
+
 // The server stops under a running data object: each operation fails with the usual error message and
 // stores nothing; once the server is back the same object checks in again, with no new start.
 TEST_F(ServerTest, AServerThatGoesAwayFailsEachOperationAndTheNextCheckInAfterItsReturnWorks) {

@@ -183,14 +183,20 @@ TEST_F(LibraryTest, CheckOutOfAnUnknownOrHostileIdentifierChangesNothingAndSucce
     EXPECT_EQ(prompt.count(), 0);
 }
 
-TEST_F(LibraryTest, CheckOutAgainTakesTheNewDateAndTime) {
+// Another desk may have checked the visit out since this desk's list was filled: the visit keeps the date
+// and time it was checked out with, and the clerk is told.
+TEST_F(LibraryTest, CheckOutOfAVisitAlreadyCheckedOutIsRefusedAndKeepsItsDateAndTime) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     checkOut(visit, QStringLiteral("V-1"), QDate(2026, 12, 17));
-    checkOut(visit, QStringLiteral("V-1"), QDate(2026, 12, 19));
+    prompt.clear();
+    EXPECT_FALSE(
+        visit.CheckOutVisitor(QStringLiteral("V-1"), timeOnly(QTime(18, 0)), dateOnly(QDate(2026, 12, 19))));
+    ASSERT_EQ(prompt.count(), 1);
+    EXPECT_EQ(prompt.last().text, QStringLiteral("This visitor was already checked out. "));
     TestDatabase db(folder.path());
     EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("CheckOutDate")).toDateTime(),
-              dateOnly(QDate(2026, 12, 19)));
+              dateOnly(QDate(2026, 12, 17)));
     EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("CheckedOut")).toString(),
               QStringLiteral("YES"));
 }
