@@ -2,7 +2,7 @@
 // from the server's sequence, the start-up checks and the purge there, several programs checking in at
 // once, and a server that goes away and comes back under a running data object.
 #include "LibraryTestSupport.h"
-#include "PostgresServer.h"
+#include "PrivateServerEnvironment.h"
 #include "ProgramFolderSetup.h"
 
 #include "core/InstallSettings.h"
@@ -16,24 +16,7 @@
 
 namespace {
 
-PostgresServer* g_server = nullptr;
-QString g_serverFailure;
-
-class ServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_server = new PostgresServer;
-        if (!g_server->start())
-            g_serverFailure = g_server->error();
-        ASSERT_TRUE(g_serverFailure.isEmpty()) << g_serverFailure.toStdString();
-    }
-    void TearDown() override {
-        delete g_server;
-        g_server = nullptr;
-    }
-};
-
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PrivateServerEnvironment());
 
 int g_databases = 0;
 

@@ -1,6 +1,6 @@
 #include "LibraryTestSupport.h"
 #include "MockClock.h"
-#include "PostgresServer.h"
+#include "PrivateServerEnvironment.h"
 #include "TempProgramFolder.h"
 #include "VisitorSchema.h"
 #include "core/InstallSettings.h"
@@ -21,24 +21,7 @@ using tb::JetDate::naive;
 
 namespace {
 
-PostgresServer* g_server = nullptr;
-QString g_serverFailure;
-
-class ServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_server = new PostgresServer;
-        if (!g_server->start())
-            g_serverFailure = g_server->error();
-        ASSERT_TRUE(g_serverFailure.isEmpty()) << g_serverFailure.toStdString();
-    }
-    void TearDown() override {
-        delete g_server;
-        g_server = nullptr;
-    }
-};
-
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PrivateServerEnvironment());
 
 int g_databases = 0;
 

@@ -1,7 +1,7 @@
 // The setup tool for a register on a PostgreSQL server (a private one for these tests): a first desk's
 // setup makes the tables, a second desk's takes over the register it finds, and neither ever shows the
 // password.
-#include "PostgresServer.h"
+#include "PrivateServerEnvironment.h"
 #include "ProgramFolderSetup.h"
 #include "core/InstallSettings.h"
 #include "data/Connection.h"
@@ -18,24 +18,7 @@
 
 namespace {
 
-PostgresServer* g_server = nullptr;
-QString g_serverFailure;
-
-class ServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_server = new PostgresServer;
-        if (!g_server->start())
-            g_serverFailure = g_server->error();
-        ASSERT_TRUE(g_serverFailure.isEmpty()) << g_serverFailure.toStdString();
-    }
-    void TearDown() override {
-        delete g_server;
-        g_server = nullptr;
-    }
-};
-
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PrivateServerEnvironment());
 
 QString connInfo(const QString& database, const QString& host = QString()) {
     return QStringLiteral("host='%1' port=%2 dbname=%3 user=%4 password=%5 sslmode=disable")

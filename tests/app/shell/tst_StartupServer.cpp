@@ -1,7 +1,7 @@
 // The start of the program when its register is on a PostgreSQL server (a private one for these tests),
 // in real processes: the start-up harness (StartupProbe, the program's own Main with message boxes on
 // stdout) in a program folder laid down by the setup for the server.
-#include "PostgresServer.h"
+#include "PrivateServerEnvironment.h"
 #include "ProgramFolderSetup.h"
 #include "TempProgramFolder.h"
 
@@ -18,24 +18,7 @@
 
 namespace {
 
-PostgresServer* g_server = nullptr;
-QString g_serverFailure;
-
-class ServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_server = new PostgresServer;
-        if (!g_server->start())
-            g_serverFailure = g_server->error();
-        ASSERT_TRUE(g_serverFailure.isEmpty()) << g_serverFailure.toStdString();
-    }
-    void TearDown() override {
-        delete g_server;
-        g_server = nullptr;
-    }
-};
-
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PrivateServerEnvironment());
 
 const QString kProfile =
     QStringLiteral("Harbour Works|1 Quay Street||Portsmouth|hants|po1 2ab|uk|023 9200 0000|||");

@@ -1,5 +1,5 @@
 #include "MockClock.h"
-#include "PostgresServer.h"
+#include "PrivateServerEnvironment.h"
 #include "ShortBusyTimeout.h"
 #include "core/JetDate.h"
 #include "data/Connection.h"
@@ -19,25 +19,8 @@ using tb::JetDate::naive;
 
 namespace {
 
-// One server for the whole binary: starting one takes seconds.
-PostgresServer* g_server = nullptr;
-QString g_serverFailure;
-
-class ServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_server = new PostgresServer;
-        if (!g_server->start() || !g_server->createDatabase(QStringLiteral("register")))
-            g_serverFailure = g_server->error();
-        ASSERT_TRUE(g_serverFailure.isEmpty()) << g_serverFailure.toStdString();
-    }
-    void TearDown() override {
-        delete g_server;
-        g_server = nullptr;
-    }
-};
-
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+const auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new PrivateServerEnvironment({QStringLiteral("register")}));
 
 class ServerTest : public ::testing::Test {
 protected:

@@ -1,7 +1,7 @@
 // A closed server connection keeps its login for the next open of the same register in the process; a
 // login the server ended meanwhile is never handed on.
 
-#include "PostgresServer.h"
+#include "PrivateServerEnvironment.h"
 #include "data/Connection.h"
 
 #include <QThread>
@@ -12,25 +12,8 @@ using tb::Connection;
 
 namespace {
 
-PostgresServer* g_server = nullptr;
-QString g_serverFailure;
-
-class ServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_server = new PostgresServer;
-        if (!g_server->start() || !g_server->createDatabase(QStringLiteral("register")) ||
-            !g_server->createDatabase(QStringLiteral("other")))
-            g_serverFailure = g_server->error();
-        ASSERT_TRUE(g_serverFailure.isEmpty()) << g_serverFailure.toStdString();
-    }
-    void TearDown() override {
-        delete g_server;
-        g_server = nullptr;
-    }
-};
-
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(
+    new PrivateServerEnvironment({QStringLiteral("register"), QStringLiteral("other")}));
 
 class KeptLoginTest : public ::testing::Test {
 protected:
