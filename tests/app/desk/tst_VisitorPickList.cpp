@@ -112,22 +112,32 @@ TEST_F(PurgeListTest, AnEmptyRegisterGivesAnEmptyList) {
 
 namespace {
 
-// Fills the model as a read does, from rows of UTF-8 cells in stored order; an empty cell is null.
-void fillModel(VisitorListModel& model, const std::vector<std::array<QByteArray, 4>>& rows) {
+using ModelRow = std::array<QByteArray, 4>;
+
+// Fills the model as a read does, from rows of UTF-8 cells in stored order, one list of rows for each
+// part of the read; an empty cell is null.
+void fillModelInParts(VisitorListModel& model, const std::vector<std::vector<ModelRow>>& parts) {
     tb::RowSink& sink = model.beginFill();
-    sink.beginParts(1);
-    for (const auto& row : rows) {
-        tb::Recordset::CellView cells[VisitorListModel::kColumns];
-        for (int c = 0; c < 4; ++c) {
-            if (row[c].isEmpty())
-                continue;
-            cells[c].kind = tb::Recordset::CellView::Kind::Text;
-            cells[c].utf8 = row[c].constData();
-            cells[c].bytes = int(row[c].size());
+    sink.beginParts(int(parts.size()));
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        for (const ModelRow& row : parts[part]) {
+            tb::Recordset::CellView cells[VisitorListModel::kColumns];
+            for (int c = 0; c < 4; ++c) {
+                if (row[c].isEmpty())
+                    continue;
+                cells[c].kind = tb::Recordset::CellView::Kind::Text;
+                cells[c].utf8 = row[c].constData();
+                cells[c].bytes = int(row[c].size());
+            }
+            sink.addRow(int(part), cells, VisitorListModel::kColumns);
         }
-        sink.addRow(0, cells, VisitorListModel::kColumns);
+        sink.endPart(int(part));
     }
     model.endFill(true);
+}
+
+void fillModel(VisitorListModel& model, const std::vector<ModelRow>& rows) {
+    fillModelInParts(model, {rows});
 }
 
 QStringList modelColumn(const VisitorListModel& model, int c) {
@@ -176,8 +186,7 @@ TEST(VisitorListModel, StoresUtf8CellsAsTheTextTheyShowAndKeepsTheFirstOfARepeat
 
 TEST(VisitorListModel, OfAKeyRepeatedInSeveralPartsOfTheReadTheFirstInTheLibrarysOrderStays) {
     // Rows of one key come from different threads of the read, and one key may repeat hundreds of times.
-    using Row = std::array<QByteArray, 4>;
-    std::vector<std::vector<Row>> parts = {
+    std::vector<std::vector<ModelRow>> parts = {
         {{"V-1", "", "Zed"}, {"V-2", "", "Amy"}, {"V-3", "", "Cy"}},
         {{"V-1", "", "Bob"}, {"V-2", "", "Abe"}},
         {},
@@ -186,23 +195,7 @@ TEST(VisitorListModel, OfAKeyRepeatedInSeveralPartsOfTheReadTheFirstInTheLibrary
         parts[static_cast<std::size_t>(i % 3)].push_back(
             {"V-9", "", QByteArray("N") + QByteArray::number(i).rightJustified(3, '0')});
     VisitorListModel model;
-    tb::RowSink& sink = model.beginFill();
-    sink.beginParts(int(parts.size()));
-    for (std::size_t part = 0; part < parts.size(); ++part) {
-        for (const Row& row : parts[part]) {
-            tb::Recordset::CellView cells[VisitorListModel::kColumns];
-            for (int c = 0; c < 4; ++c) {
-                if (row[c].isEmpty())
-                    continue;
-                cells[c].kind = tb::Recordset::CellView::Kind::Text;
-                cells[c].utf8 = row[c].constData();
-                cells[c].bytes = int(row[c].size());
-            }
-            sink.addRow(int(part), cells, VisitorListModel::kColumns);
-        }
-        sink.endPart(int(part));
-    }
-    model.endFill(true);
+    fillModelInParts(model, parts);
     EXPECT_EQ(model.totalCount(), 4);
     EXPECT_EQ(modelColumn(model, 0), (QStringList{"V-2", "V-1", "V-3", "V-9"}));
     EXPECT_EQ(modelColumn(model, 2), (QStringList{"Abe", "Bob", "Cy", "N000"}));
