@@ -332,17 +332,10 @@ QString Visit::ConnectionString(const QString& programFolder, const QString& dat
     case tb::InstallSettings::Engine::SQLCipher:
         break;
     case tb::InstallSettings::Engine::PostgreSQL: {
-        const tb::InstallSettings::Server setting = tb::InstallSettings::server(programFolder);
-        tb::Connection::ServerSettings server;
-        server.host = setting.host;
-        server.port = std::max(setting.port, 0);
-        server.database = setting.database;
-        server.user = setting.user;
-        server.password = setting.password;
-        server.sslMode = setting.sslMode;
-        server.sslRootCert = setting.sslRootCert;
-        server.connectTimeout = std::max(setting.connectTimeout, 0);
-        server.schema = setting.schema;
+        tb::ServerSettings server = tb::InstallSettings::server(programFolder);
+        // A port or timeout that is no number is a broken setting, told at start-up; here it means none.
+        server.port = std::max(server.port, 0);
+        server.connectTimeout = std::max(server.connectTimeout, 0);
         return tb::Connection::serverConnectionString(server);
     }
     case tb::InstallSettings::Engine::Unknown: {

@@ -374,16 +374,7 @@ bool LayDownForServer(const QString& target, const QString& source, const QStrin
         return false;
     }
 
-    tb::Connection::ServerSettings settings;
-    settings.host = server.host;
-    settings.port = server.port;
-    settings.database = server.database;
-    settings.user = server.user;
-    settings.password = server.password;
-    settings.sslMode = server.sslMode;
-    settings.sslRootCert = server.sslRootCert;
-    settings.connectTimeout = server.connectTimeout;
-    const QString connect = tb::Connection::serverConnectionString(settings);
+    const QString connect = tb::Connection::serverConnectionString(server);
     tb::Connection probe(connect);
     const tb::Connection::FileState state = probe.CheckFile();
     if (state == tb::Connection::FileState::Unreachable) {

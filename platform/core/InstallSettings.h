@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ServerSettings.h"
+
 #include <QString>
 
 namespace tb {
@@ -23,19 +25,8 @@ public:
     // The Engine= value as written (empty when absent), for a message about a value that is not known.
     static QString engineName(const QString& programFolder);
 
-    // Where the register's server is, as the setting says. Port 0 when not given; -1 when given but not
-    // a port number.
-    struct Server {
-        QString host;
-        int port = 0;
-        QString database;
-        QString user;
-        QString password;
-        QString sslMode;
-        QString sslRootCert;
-        int connectTimeout = 0; // seconds; 0: the data layer's own
-        QString schema;         // empty: the user's default
-    };
+    // Where the register's server is, as the setting says (a port that is no number reads as -1).
+    using Server = ServerSettings;
     static Server server(const QString& programFolder);
 
     // What the setting in `programFolder` is like, so a broken installation can be told apart from the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ServerSettings.h"
 #include "data/Recordset.h"
 
 #include <QString>
@@ -85,18 +86,8 @@ class Connection {
 public:
     enum class Engine { SQLCipher, PostgreSQL };
 
-    // Where the register's server is (see above). Port 0 leaves the client library's default (5432).
-    struct ServerSettings {
-        QString host;
-        int port = 0;
-        QString database;
-        QString user;
-        QString password;
-        QString sslMode;
-        QString sslRootCert;
-        QString schema;         // empty: the user's default
-        int connectTimeout = 0; // seconds; 0: 10
-    };
+    // Where the register's server is (see above).
+    using ServerSettings = tb::ServerSettings;
 
     explicit Connection(const QString& connectionString);
     // The connection string for a register file and its password:
