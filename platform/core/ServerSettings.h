@@ -13,8 +13,8 @@ struct ServerSettings {
     QString database;
     QString user;
     QString password;
-    QString sslMode;        // as the client library takes it: disable, prefer, require, verify-ca, verify-full
-    QString sslRootCert;    // the certificate authority's file, for verify-ca and verify-full
+    QString sslMode;     // as the client library takes it: disable, prefer, require, verify-ca, verify-full
+    QString sslRootCert; // the certificate authority's file, for verify-ca and verify-full
     int connectTimeout = 0; // seconds; 0: the data layer's own (10)
     QString schema;         // empty: the user's default
 };
