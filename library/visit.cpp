@@ -224,24 +224,8 @@ struct Visit::Impl {
     // Ranges of ID that together cover every visit, one per core for a large register. The first range
     // starts below every ID and the last ends above, so no row is missed whatever the bounds read.
     QList<QVariantList> idRanges() {
-        const std::unique_ptr<tb::Recordset> bounds =
-            con->Execute(QStringLiteral("SELECT MIN(ID), MAX(ID) FROM tblVisitor;"));
-        if (!bounds || bounds->Eof())
-            return {};
-        const qint64 first = bounds->field(0).toLongLong();
-        const qint64 last = bounds->field(1).toLongLong();
-        const qint64 span = last - first + 1;
-        const int cores = std::max(1, std::min(QThread::idealThreadCount(), kMaxReadParts));
-        const qint64 parts = std::clamp<qint64>(span / kRowsPerReadPart, 1, cores);
-        QList<QVariantList> ranges;
-        for (qint64 i = 0; i < parts; ++i) {
-            const QVariant from =
-                i == 0 ? QVariant(std::numeric_limits<qint64>::min()) : QVariant(first + span * i / parts);
-            const QVariant to = i == parts - 1 ? QVariant(std::numeric_limits<qint64>::max())
-                                               : QVariant(first + span * (i + 1) / parts - 1);
-            ranges << QVariantList{from, to};
-        }
-        return ranges;
+        return con->IdRanges(QStringLiteral("SELECT MIN(ID), MAX(ID) FROM tblVisitor;"), kRowsPerReadPart,
+                             kMaxReadParts);
     }
 
     // Every visit in stored order. A large register is read in ranges of ID, one per core, each on its

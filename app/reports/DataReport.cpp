@@ -159,12 +159,14 @@ ListRows::Statement DataReport::ListStatement(ReportLayouts::Id id) {
     default:
         // As kReasonGrouping: the groups in the order of their reason, each group's visits by name. The
         // command reads the visits through the index of the checked-out ones, so visits of one name come
-        // in the order of that index (date out, then VisitorID): said here in so many words. With the
-        // order spelt out the table is read in its stored order (nearly every visit is checked out):
-        // through the index, each visit would cost a page of the table decrypted on its own.
-        statement.keys = QStringLiteral(
-            "SELECT ID, CheckOutDate, Reason, FullName IS NOT NULL FROM tblVisitor NOT INDEXED "
-            "WHERE CheckedOut = 'YES' ORDER BY Reason, FullName, CheckOutDate, VisitorID, ID");
+        // in the order of that index (date out, then VisitorID). The keys are read in the table's stored
+        // order (nearly every visit is checked out; each page is decrypted once), in ranges of ID on a
+        // core each, and put in that order in memory (GroupedKeys): the engine's own sort of a million
+        // visits by reason and name took three seconds.
+        statement.keys =
+            QStringLiteral("SELECT ID, CheckOutDate, Reason, FullName, VisitorID FROM tblVisitor NOT INDEXED "
+                           "WHERE CheckedOut = 'YES' AND ID BETWEEN ? AND ?");
+        statement.orderedHere = true;
         statement.columns = QStringLiteral("VisitorID, Reason, Visiting, FullName, Company, CheckInDate, "
                                            "CheckInTime, CheckOutDate, CheckOutTime");
         statement.groupField = QStringLiteral("Reason");

@@ -1,5 +1,8 @@
 #include "reports/ListRows.h"
 
+#include "common/HeapPolicy.h"
+#include "reports/GroupedKeys.h"
+
 #include "data/Recordset.h"
 
 #include <QHash>
@@ -141,9 +144,33 @@ std::shared_ptr<ListRows> ListRows::Open(const QString& connectionString, Statem
     list->m_connection = connectionString;
     list->m_statement = std::move(statement);
     tb::Connection con(connectionString);
-    KeySink sink(*list);
-    const bool read =
-        con.Open() && con.ExecutePartsInto(list->m_statement.keys, {list->m_statement.params}, sink);
+    bool read = con.Open();
+    if (read && list->m_statement.orderedHere) {
+        // One read transaction: the bounds and every part see the same register.
+        GroupedKeys keys;
+        read = con.BeginTrans();
+        QList<QVariantList> parts;
+        if (read)
+            parts = con.IdRanges(QStringLiteral("SELECT MIN(ID), MAX(ID) FROM ") + list->m_statement.table,
+                                 kRowsPerKeyPart, kMaxKeyParts);
+        for (QVariantList& range : parts)
+            range = list->m_statement.params + range;
+        read = read && !parts.isEmpty() && con.ExecutePartsInto(list->m_statement.keys, parts, keys);
+        read = con.CommitTrans() && read;
+        if (read) {
+            GroupedKeys::Result ordered = keys.finish();
+            list->m_ids = std::move(ordered.ids);
+            list->m_groupStart = std::move(ordered.groupStart);
+            list->m_groupValues = std::move(ordered.groupValues);
+            list->m_groupCounted = std::move(ordered.namedCounts);
+            list->m_facts = ordered.facts;
+        }
+    } else if (read) {
+        KeySink sink(*list);
+        read = con.ExecutePartsInto(list->m_statement.keys, {list->m_statement.params}, sink);
+        if (read)
+            list->m_groupStart.push_back(int(list->m_ids.size()));
+    }
     if (!read) {
         if (error)
             *error = con.lastError();
@@ -152,8 +179,10 @@ std::shared_ptr<ListRows> ListRows::Open(const QString& connectionString, Statem
     con.Close();
     if (list->m_statement.newestFirst)
         sortNewestFirst(list->m_ids);
-    list->m_groupStart.push_back(int(list->m_ids.size()));
     list->m_ids.shrink_to_fit();
+    // The keys of a large list passed through memory that is free again.
+    if (list->m_ids.size() >= std::size_t(kRowsPerKeyPart))
+        HeapPolicy::GiveBackFreed();
     return list;
 }
 

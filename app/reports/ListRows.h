@@ -30,6 +30,11 @@ public:
         QVariantList params;
         // The keys come in any order; the list runs by ID, highest first.
         bool newestFirst = false;
+        // A grouped list whose keys are read in the table's stored order, in ranges of ID (the statement
+        // ends in "ID BETWEEN ? AND ?", after `params`), and put in the list's order here: the statement
+        // yields ID, the date, the group's field, the counted field and a field that orders visits of one
+        // name (see GroupedKeys).
+        bool orderedHere = false;
         // The fields a row prints, as a select list, and the table they are read from.
         QString columns;
         QString table;
@@ -58,6 +63,10 @@ public:
     bool groupValue(int group, const QString& field, QVariant* value) const override;
     qint64 countValues(int group, const QString& field) const override;
     tb::report::PageRows readRows(const std::vector<tb::report::RowSpan>& spans) const override;
+
+    // A grouped list ordered here reads its keys in parts of at least this many IDs, one per core.
+    static constexpr qint64 kRowsPerKeyPart = 50000;
+    static constexpr int kMaxKeyParts = 4;
 
     // How many rows a read by identifier fetches at once (each is a bound value, and the engine takes at
     // most 999 in one statement).

@@ -12,11 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -916,6 +918,26 @@ std::unique_ptr<Recordset> Connection::ExecuteParts(const QString& sql, const QL
     }
     result->MoveFirst();
     return result;
+}
+
+QList<QVariantList> Connection::IdRanges(const QString& boundsSql, qint64 rowsPerPart, int maxParts) {
+    const std::unique_ptr<Recordset> bounds = Execute(boundsSql);
+    if (!bounds || bounds->Eof())
+        return {};
+    const qint64 first = bounds->field(0).toLongLong();
+    const qint64 last = bounds->field(1).toLongLong();
+    const qint64 span = std::max<qint64>(last - first + 1, 1);
+    const int cores = std::max(1, std::min(QThread::idealThreadCount(), maxParts));
+    const qint64 parts = std::clamp<qint64>(span / std::max<qint64>(rowsPerPart, 1), 1, cores);
+    QList<QVariantList> ranges;
+    for (qint64 i = 0; i < parts; ++i) {
+        const QVariant from =
+            i == 0 ? QVariant(std::numeric_limits<qint64>::min()) : QVariant(first + span * i / parts);
+        const QVariant to = i == parts - 1 ? QVariant(std::numeric_limits<qint64>::max())
+                                           : QVariant(first + span * (i + 1) / parts - 1);
+        ranges << QVariantList{from, to};
+    }
+    return ranges;
 }
 
 bool Connection::ExecutePartsInto(const QString& sql, const QList<QVariantList>& parts, RowSink& sink) {

@@ -75,6 +75,9 @@ struct ListCase {
     Id id;
     std::function<bool(DataReport&)> command;
     std::shared_ptr<tb::Recordset> DataReport::*set;
+    // The IDs of the register's visits are this far apart: far enough, and the grouped list reads its keys
+    // in ranges of ID at once on several connections (one per core).
+    int idStep = 1;
 };
 
 const ListCase kLists[] = {
@@ -84,6 +87,8 @@ const ListCase kLists[] = {
      &DataReport::rscmdCheckedOut},
     {"reason", Id::Reason, [](DataReport& e) { return e.cmdReason_Grouping(); },
      &DataReport::rscmdReason_Grouping},
+    {"reason_in_parts", Id::Reason, [](DataReport& e) { return e.cmdReason_Grouping(); },
+     &DataReport::rscmdReason_Grouping, int(ListRows::kRowsPerKeyPart / 100)},
 };
 
 } // namespace
@@ -92,15 +97,17 @@ class ListRowsTest : public ReportFixture {
 protected:
     // A register of visits over the past year and a half: more rows than one read by identifier fetches,
     // names shared by several visits (and one missing), reasons of very different sizes so that groups
-    // begin, go on and end at every place on a page, and names in several scripts.
-    void fill(int visits) {
+    // begin, go on and end at every place on a page, and names in several scripts (seven of them, so
+    // that names differing only in case meet in every group).
+    void fill(int visits, int idStep = 1) {
         TestDatabase db(folder.path());
         tb::Connection& con = db.connection();
         ASSERT_TRUE(db.isOpen());
         ASSERT_TRUE(con.BeginTrans());
         const QStringList names = {QStringLiteral("MÜLLER, Jürgen"), QStringLiteral("李, 小龙"),
                                    QStringLiteral("عبد الله, محمد"), QStringLiteral("smith, john"),
-                                   QStringLiteral("SMITH, John"),    QStringLiteral("O'BRIEN, Siobhán")};
+                                   QStringLiteral("SMITH, John"),    QStringLiteral("O'BRIEN, Siobhán"),
+                                   QStringLiteral("Smith, JOHN")};
         const QStringList reasons = {QStringLiteral("Meeting"), QStringLiteral("Tour"),
                                      QStringLiteral("Delivery"), QString(), QStringLiteral("Audit")};
         for (int i = 1; i <= visits; ++i) {
@@ -113,13 +120,14 @@ protected:
             const QString reason = i % 3 != 0 ? reasons[0] : reasons[kShare[(i / 3) % 10]];
             ASSERT_EQ(
                 con.ExecuteNonQuery(
-                    QStringLiteral("INSERT INTO tblVisitor (VisitorID, FullName, Company, Badge, Reason, "
+                    QStringLiteral("INSERT INTO tblVisitor (ID, VisitorID, FullName, Company, Badge, Reason, "
                                    "Visiting, CheckInDate, CheckInTime, CheckedOut, CheckOutDate, "
-                                   "CheckOutTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {QStringLiteral("V-%1").arg(i), name.isEmpty() ? QVariant() : QVariant(name),
-                     QStringLiteral("Company %1").arg(i % 11), QStringLiteral("B%1").arg(i),
-                     reason.isEmpty() ? QVariant() : QVariant(reason), QStringLiteral("Front Office"),
-                     tb::JetDate::dateOnly(in), tb::JetDate::timeOnly(QTime(8 + i % 9, i % 60)),
+                                   "CheckOutTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {qint64(i) * idStep, QStringLiteral("V-%1").arg(i),
+                     name.isEmpty() ? QVariant() : QVariant(name), QStringLiteral("Company %1").arg(i % 11),
+                     QStringLiteral("B%1").arg(i), reason.isEmpty() ? QVariant() : QVariant(reason),
+                     QStringLiteral("Front Office"), tb::JetDate::dateOnly(in),
+                     tb::JetDate::timeOnly(QTime(8 + i % 9, i % 60)),
                      out ? QStringLiteral("YES") : QStringLiteral("NO"),
                      out ? QVariant(tb::JetDate::dateOnly(in)) : QVariant(),
                      out ? QVariant(tb::JetDate::timeOnly(QTime(17, i % 60))) : QVariant()}),
@@ -136,7 +144,7 @@ class EveryList : public ListRowsTest, public ::testing::WithParamInterface<List
 // continued headers and footers where pages break, the summary line and "Page n of m".
 TEST_P(EveryList, PrintsWhatTheCommandsRowsPrint) {
     const ListCase& c = GetParam();
-    fill(2 * ListRows::kWindowRows + 300);
+    fill(2 * ListRows::kWindowRows + 300, c.idStep);
     DataReport env;
     ASSERT_TRUE(c.command(env));
     const std::shared_ptr<tb::Recordset>& rows = env.*c.set;
@@ -174,7 +182,7 @@ TEST_P(EveryList, PrintsWhatTheCommandsRowsPrint) {
 // follows its last row. Checked on the pages as painted, not on the arithmetic that counted them.
 TEST_P(EveryList, PagesHoldEveryRowOnceInOrder) {
     const ListCase& c = GetParam();
-    fill(ListRows::kWindowRows + 200);
+    fill(ListRows::kWindowRows + 200, c.idStep);
     DataReport env;
     ASSERT_TRUE(env.OpenList(c.id));
     const std::shared_ptr<ListRows>& list = env.List(c.id);
@@ -343,7 +351,7 @@ TEST_F(ListRowsTest, CheckedOutRunsByIdHighestFirst) {
 // The whole list for a CSV file: the rows of the command, in its order, with its fields.
 TEST_P(EveryList, ReadAllGivesTheCommandsRows) {
     const ListCase& c = GetParam();
-    fill(ListRows::kWindowRows * 4 + 77);
+    fill(ListRows::kWindowRows * 4 + 77, c.idStep);
     DataReport env;
     ASSERT_TRUE(c.command(env));
     ASSERT_TRUE(env.OpenList(c.id));
