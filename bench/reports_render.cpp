@@ -213,13 +213,58 @@ void BM_ListOpen(benchmark::State& state) {
     enter(r);
     DataReport env;
     const ReportLayouts::Id id = state.range(1) ? ReportLayouts::Id::Reason : ReportLayouts::Id::CheckedOut;
+    long peak = 0;
     for (auto _ : state) {
+        env.List(id).reset();
+        resetPeak();
+        const long before = statusKb("VmHWM:");
         if (!env.OpenList(id)) {
             state.SkipWithError("the list could not be read");
             return;
         }
+        peak = std::max(peak, statusKb("VmHWM:") - before);
     }
     state.counters["rows"] = env.List(id)->visitCount();
+    // How far the open took the resident set above where it stood (the keys pass through memory).
+    state.counters["peak_MiB"] = double(peak) / 1024.0;
+}
+
+// The floor of the list by reason's keys: the same columns of every checked-out visit stepped on one
+// bare connection, each cell looked at, nothing kept. state.range(1): 0 in the table's stored order (what
+// the list reads, in parts at once, before it orders the keys itself); 1 with the engine's own sort by
+// reason, name, date out, VisitorID and ID (how the list read its keys before).
+void BM_ReasonKeysFloor(benchmark::State& state) {
+    class Touch : public tb::RowSink {
+    public:
+        void beginParts(int) override {}
+        void restartPart(int) override {}
+        void addRow(int, const tb::Recordset::CellView* cells, int count) override {
+            for (int c = 0; c < count; ++c)
+                bytes += cells[c].bytes + (cells[c].kind != tb::Recordset::CellView::Kind::Null);
+        }
+        qint64 bytes = 0;
+    };
+    Register& r = registerOf(int(state.range(0)));
+    enter(r);
+    tb::Connection con(tb::Connection::connectionString(
+        r.folder->databaseFile(), tb::InstallSettings::databasePassword(r.folder->path())));
+    if (!r.filled || !con.Open()) {
+        state.SkipWithError("no register");
+        return;
+    }
+    const QString sql =
+        QStringLiteral("SELECT ID, CheckOutDate, Reason, FullName, VisitorID FROM tblVisitor NOT INDEXED "
+                       "WHERE CheckedOut = 'YES'") +
+        (state.range(1) ? QStringLiteral(" ORDER BY Reason, FullName, CheckOutDate, VisitorID, ID")
+                        : QString());
+    Touch touch;
+    for (auto _ : state) {
+        if (!con.ExecutePartsInto(sql, {QVariantList{}}, touch)) {
+            state.SkipWithError("the read failed");
+            return;
+        }
+    }
+    benchmark::DoNotOptimize(touch.bytes);
 }
 
 void BM_CheckedOutCommand(benchmark::State& state) {
@@ -412,6 +457,10 @@ BENCHMARK(BM_ClickToFirstPage)
     ->Iterations(5);
 BENCHMARK(BM_ClickCheck)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListOpen)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ReasonKeysFloor)
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,7 +1,5 @@
 #include "reports/GroupedKeys.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -15,18 +13,18 @@ inline unsigned char folded(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-// The first eight bytes of a text, folded when noCase, as one number that orders as the bytes do (a
-// shorter text is padded with zeros, so it comes first). Texts that begin alike compare further on.
-quint64 prefixOf(const char* text, quint32 bytes) {
+// Eight bytes of a text from `from`, folded as NOCASE folds, as one number that orders as the bytes do
+// (a shorter text is padded with zeros, so it comes first). Texts that begin alike compare further on.
+quint64 prefixOf(const char* text, quint32 bytes, quint32 from) {
     quint64 key = 0;
-    for (quint32 i = 0; i < 8; ++i)
+    for (quint32 i = from; i < from + 8; ++i)
         key = (key << 8) | (i < bytes ? folded(static_cast<unsigned char>(text[i])) : 0u);
     return key;
 }
 
 // One row's place in the sort: its group's rank, its name's first bytes, and the row.
 struct SortEntry {
-    quint64 name;
+    quint64 name[2]; // the first sixteen bytes: names of a register often share their first eight
     quint32 group;
     quint32 row;
 };
@@ -114,21 +112,27 @@ void GroupedKeys::addRow(int partIndex, const tb::Recordset::CellView* cells, in
     const tb::Recordset::CellView& group = cells[2];
     const bool isNull = group.kind == Kind::Null;
     const QByteArray value = textOf(group);
-    const auto same = [&](quint32 g) { return part.groupIsNull[g] == isNull && part.groups[g] == value; };
-    quint32 index = quint32(part.groups.size());
-    if (!part.rows.empty() && same(part.rows.back().group)) {
+    quint32 index = 0;
+    if (!part.rows.empty() && part.groupIsNull[part.rows.back().group] == isNull &&
+        part.groups[part.rows.back().group] == value) {
         index = part.rows.back().group;
-    } else {
-        for (quint32 g = 0; g < part.groups.size(); ++g) {
-            if (same(g)) {
-                index = g;
-                break;
-            }
+    } else if (isNull) {
+        if (part.nullGroup == kNoGroup) {
+            part.nullGroup = quint32(part.groups.size());
+            part.groups.emplace_back();
+            part.groupIsNull.push_back(true);
         }
-    }
-    if (index == part.groups.size()) {
-        part.groups.push_back(QByteArray(value.constData(), value.size())); // a copy that owns its bytes
-        part.groupIsNull.push_back(isNull);
+        index = part.nullGroup;
+    } else {
+        const auto found = part.groupIndex.constFind(value);
+        if (found != part.groupIndex.cend()) {
+            index = found.value();
+        } else {
+            index = quint32(part.groups.size());
+            part.groups.push_back(QByteArray(value.constData(), value.size())); // a copy that owns its bytes
+            part.groupIsNull.push_back(false);
+            part.groupIndex.insert(part.groups.back(), index);
+        }
     }
     row.group = index;
     part.rows.push_back(row);
@@ -196,15 +200,19 @@ GroupedKeys::Result GroupedKeys::finish() {
         for (std::size_t r = 0; r < part.rows.size(); ++r) {
             const Row& row = part.rows[r];
             // A null name and an empty one share the prefix 0; the whole comparison puts null first.
-            const quint64 name = prefixOf(part.text.constData() + row.textAt, row.nameBytes);
-            order.push_back({name, partRank[row.group], m_partBase[p] + quint32(r)});
+            const char* name = part.text.constData() + row.textAt;
+            order.push_back({{prefixOf(name, row.nameBytes, 0), prefixOf(name, row.nameBytes, 8)},
+                             partRank[row.group],
+                             m_partBase[p] + quint32(r)});
         }
     }
     std::sort(order.begin(), order.end(), [this](const SortEntry& x, const SortEntry& y) {
         if (x.group != y.group)
             return x.group < y.group;
-        if (x.name != y.name)
-            return x.name < y.name;
+        if (x.name[0] != y.name[0])
+            return x.name[0] < y.name[0];
+        if (x.name[1] != y.name[1])
+            return x.name[1] < y.name[1];
         return compareRows(x.row, y.row) < 0;
     });
 

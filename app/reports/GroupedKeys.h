@@ -5,13 +5,14 @@
 #include "data/Connection.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QVariant>
 
 #include <vector>
 
 // The keys of a grouped list, read in the table's stored order (in parts, each on its own thread) and put
 // in the list's order here. The engine's own sort of a million visits by group and name took seconds;
-// here nearly every comparison is one of two numbers.
+// here nearly every comparison is one of a few numbers.
 //
 // A read delivers five cells a row: ID, the date the summary spans, the group's field (a text column,
 // compared byte by byte), the name (a text column, compared as the engine's NOCASE compares: ASCII
@@ -53,11 +54,14 @@ private:
         CellKind dateKind = Null;
         quint8 nulls = 0; // bit 0: the name is null; bit 1: the tie column is null
     };
+    static constexpr quint32 kNoGroup = 0xffffffffu;
     struct Part {
         QByteArray text;
         std::vector<Row> rows;
         std::vector<QByteArray> groups; // distinct values of the group field
         std::vector<bool> groupIsNull;
+        QHash<QByteArray, quint32> groupIndex; // a value's place in groups
+        quint32 nullGroup = kNoGroup;
     };
 
     int compareRows(quint32 a, quint32 b) const;

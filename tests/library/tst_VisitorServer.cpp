@@ -259,11 +259,12 @@ QList<Read> reads() {
          "CheckedOut = 'YES'",
          {yearAgo},
          false},
-        {"list keys: reasons",
-         "SELECT ID, CheckOutDate, Reason, FullName IS NOT NULL FROM tblVisitor NOT INDEXED WHERE CheckedOut "
-         "= 'YES' "
-         "ORDER BY Reason, FullName, CheckOutDate, VisitorID, ID",
-         {}},
+        {"list keys: reasons, a range of ID",
+         "SELECT ID, CheckOutDate, Reason, FullName, VisitorID FROM tblVisitor NOT INDEXED WHERE CheckedOut "
+         "= "
+         "'YES' AND ID BETWEEN ? AND ?",
+         {qint64(2), qint64(9)},
+         false},
         {"list window",
          "SELECT ID, Badge, FullName FROM tblVisitor WHERE ID IN (?,?,?)",
          {qint64(3), qint64(1), qint64(9)},
