@@ -22,21 +22,46 @@ quint64 prefixOf(const char* text, quint32 bytes, quint32 from) {
     return key;
 }
 
-// One row's place in the sort: its group's rank, its name's first bytes, and the row.
-struct SortEntry {
-    quint64 name[2]; // the first sixteen bytes: names of a register often share their first eight
-    quint32 group;
+// A distinct name's place in the sort of the names: its first sixteen folded bytes as numbers, and the
+// row that holds it.
+struct NameEntry {
+    quint64 prefix[2];
     quint32 row;
 };
+
+// One row's place in the sort: its group's rank, its name's rank, its date when the date is a number,
+// and the row.
+struct SortEntry {
+    quint32 group;
+    quint32 name;
+    double date;
+    quint32 row;
+    quint8 dateKind;
+};
+
+// FNV-1a over the folded bytes: names alike under NOCASE hash alike.
+quint64 foldedHash(const char* text, quint32 bytes) {
+    quint64 hash = 14695981039346656037ull;
+    for (quint32 i = 0; i < bytes; ++i)
+        hash = (hash ^ folded(static_cast<unsigned char>(text[i]))) * 1099511628211ull;
+    return hash;
+}
 
 } // namespace
 
 void GroupedKeys::beginParts(int parts) {
     m_parts.assign(std::size_t(std::max(parts, 1)), Part{});
+    for (std::size_t p = 0; p < m_parts.size(); ++p)
+        restartPart(int(p));
 }
 
 void GroupedKeys::restartPart(int part) {
-    m_parts[std::size_t(part)] = Part{};
+    Part& fresh = m_parts[std::size_t(part)];
+    fresh = Part{};
+    // A name and a VisitorID take about 48 bytes.
+    const qint64 rows = std::clamp<qint64>(m_expectedRows, 0, qint64(1) << 21);
+    fresh.rows.reserve(std::size_t(rows));
+    fresh.text.reserve(rows * 48);
 }
 
 namespace {
@@ -63,9 +88,21 @@ QByteArray textOf(const tb::Recordset::CellView& cell) {
 
 int compareBytes(const char* p, quint32 m, const char* q, quint32 n, bool noCase) {
     const quint32 common = std::min(m, n);
-    for (quint32 i = 0; i < common; ++i) {
+    // Bytes that are alike are alike folded too: the run they share is skipped a word at a time (visits
+    // of one visitor carry one name, so whole names are often alike).
+    quint32 i = 0;
+    for (; i + 8 <= common; i += 8) {
+        quint64 x, y;
+        std::memcpy(&x, p + i, 8);
+        std::memcpy(&y, q + i, 8);
+        if (x != y)
+            break;
+    }
+    for (; i < common; ++i) {
         const unsigned char c = static_cast<unsigned char>(p[i]);
         const unsigned char d = static_cast<unsigned char>(q[i]);
+        if (c == d)
+            continue;
         const unsigned char x = noCase ? folded(c) : c;
         const unsigned char y = noCase ? folded(d) : d;
         if (x != y)
@@ -144,31 +181,85 @@ std::pair<const GroupedKeys::Part*, const GroupedKeys::Row*> GroupedKeys::locate
     return {&part, &part.rows[dense - *it]};
 }
 
-// Rows of one group whose names begin alike: the whole name, the date, the tie column, the ID.
-int GroupedKeys::compareRows(quint32 a, quint32 b) const {
+int GroupedKeys::compareNames(quint32 a, quint32 b) const {
     const auto [pa, ra] = locate(a);
     const auto [pb, rb] = locate(b);
-    const char* ta = pa->text.constData() + ra->textAt;
-    const char* tb = pb->text.constData() + rb->textAt;
-    const auto byNulls = [](bool x, bool y) { return x == y ? 0 : x ? -1 : 1; };
-    if (const int c = byNulls(ra->nulls & 1, rb->nulls & 1))
-        return c;
-    if (const int c = compareBytes(ta, ra->nameBytes, tb, rb->nameBytes, true))
-        return c;
-    if (ra->dateKind != rb->dateKind)
-        return ra->dateKind < rb->dateKind ? -1 : 1;
-    if (ra->dateKind == Number && ra->date != rb->date)
-        return ra->date < rb->date ? -1 : 1;
-    if (ra->dateKind == Text) {
-        if (const int c = compareBytes(ta + ra->nameBytes + ra->tieBytes, ra->dateBytes,
-                                       tb + rb->nameBytes + rb->tieBytes, rb->dateBytes, false))
+    return compareBytes(pa->text.constData() + ra->textAt, ra->nameBytes, pb->text.constData() + rb->textAt,
+                        rb->nameBytes, true);
+}
+
+// Rows of one group, of one name and of one date when that is a number: a date that is a text, the tie
+// column, the ID.
+int GroupedKeys::compareTail(quint32 a, quint32 b) const {
+    const auto [pa, ra] = locate(a);
+    const auto [pb, rb] = locate(b);
+    const char* ta = pa->text.constData() + ra->textAt + ra->nameBytes;
+    const char* tb = pb->text.constData() + rb->textAt + rb->nameBytes;
+    if (ra->dateKind == Text && rb->dateKind == Text) {
+        if (const int c =
+                compareBytes(ta + ra->tieBytes, ra->dateBytes, tb + rb->tieBytes, rb->dateBytes, false))
             return c;
     }
-    if (const int c = byNulls(ra->nulls & 2, rb->nulls & 2))
-        return c;
-    if (const int c = compareBytes(ta + ra->nameBytes, ra->tieBytes, tb + rb->nameBytes, rb->tieBytes, false))
+    const bool nullA = ra->nulls & 2, nullB = rb->nulls & 2;
+    if (nullA != nullB)
+        return nullA ? -1 : 1;
+    if (const int c = compareBytes(ta, ra->tieBytes, tb, rb->tieBytes, false))
         return c;
     return ra->id < rb->id ? -1 : rb->id < ra->id ? 1 : 0;
+}
+
+std::vector<quint32> GroupedKeys::rankNames(std::size_t total) const {
+    // The distinct names (alike under NOCASE), each held by the first row that has it: a table of rows
+    // addressed by the hash of the folded name.
+    std::size_t tableSize = 16;
+    while (tableSize < total * 2)
+        tableSize *= 2;
+    constexpr quint32 kEmpty = 0xffffffffu;
+    std::vector<quint32> table(tableSize, kEmpty);
+    std::vector<quint32> nameOf(total, 0); // the row's name: 0 null, else 1 + its index in `distinct`
+    std::vector<quint32> distinct;
+    for (std::size_t p = 0; p < m_parts.size(); ++p) {
+        const Part& part = m_parts[p];
+        for (std::size_t r = 0; r < part.rows.size(); ++r) {
+            const Row& row = part.rows[r];
+            const quint32 dense = m_partBase[p] + quint32(r);
+            if (row.nulls & 1)
+                continue;
+            const char* name = part.text.constData() + row.textAt;
+            std::size_t slot = std::size_t(foldedHash(name, row.nameBytes)) & (tableSize - 1);
+            while (table[slot] != kEmpty && compareNames(table[slot], dense) != 0)
+                slot = (slot + 1) & (tableSize - 1);
+            if (table[slot] == kEmpty) {
+                table[slot] = dense;
+                distinct.push_back(dense);
+                nameOf[dense] = quint32(distinct.size());
+            } else {
+                nameOf[dense] = nameOf[table[slot]];
+            }
+        }
+    }
+    table = {};
+    // The distinct names in order; each row then gets its name's place.
+    std::vector<NameEntry> names;
+    names.reserve(distinct.size());
+    for (quint32 dense : distinct) {
+        const auto [part, row] = locate(dense);
+        const char* name = part->text.constData() + row->textAt;
+        names.push_back({{prefixOf(name, row->nameBytes, 0), prefixOf(name, row->nameBytes, 8)}, dense});
+    }
+    std::sort(names.begin(), names.end(), [this](const NameEntry& x, const NameEntry& y) {
+        if (x.prefix[0] != y.prefix[0])
+            return x.prefix[0] < y.prefix[0];
+        if (x.prefix[1] != y.prefix[1])
+            return x.prefix[1] < y.prefix[1];
+        return compareNames(x.row, y.row) < 0;
+    });
+    std::vector<quint32> rankOf(distinct.size() + 1, 0);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        rankOf[nameOf[names[i].row]] = quint32(i + 1);
+    for (quint32& name : nameOf)
+        name = rankOf[name];
+    return nameOf;
 }
 
 GroupedKeys::Result GroupedKeys::finish() {
@@ -190,6 +281,7 @@ GroupedKeys::Result GroupedKeys::finish() {
         m_partBase.push_back(quint32(total));
         total += part.rows.size();
     }
+    const std::vector<quint32> nameRank = rankNames(total);
     std::vector<SortEntry> order;
     order.reserve(total);
     for (std::size_t p = 0; p < m_parts.size(); ++p) {
@@ -199,21 +291,20 @@ GroupedKeys::Result GroupedKeys::finish() {
             partRank[g] = ranks.at(std::pair(!part.groupIsNull[g], part.groups[g]));
         for (std::size_t r = 0; r < part.rows.size(); ++r) {
             const Row& row = part.rows[r];
-            // A null name and an empty one share the prefix 0; the whole comparison puts null first.
-            const char* name = part.text.constData() + row.textAt;
-            order.push_back({{prefixOf(name, row.nameBytes, 0), prefixOf(name, row.nameBytes, 8)},
-                             partRank[row.group],
-                             m_partBase[p] + quint32(r)});
+            const quint32 dense = m_partBase[p] + quint32(r);
+            order.push_back({partRank[row.group], nameRank[dense], row.date, dense, row.dateKind});
         }
     }
     std::sort(order.begin(), order.end(), [this](const SortEntry& x, const SortEntry& y) {
         if (x.group != y.group)
             return x.group < y.group;
-        if (x.name[0] != y.name[0])
-            return x.name[0] < y.name[0];
-        if (x.name[1] != y.name[1])
-            return x.name[1] < y.name[1];
-        return compareRows(x.row, y.row) < 0;
+        if (x.name != y.name)
+            return x.name < y.name;
+        if (x.dateKind != y.dateKind)
+            return x.dateKind < y.dateKind;
+        if (x.dateKind == Number && x.date != y.date)
+            return x.date < y.date;
+        return compareTail(x.row, y.row) < 0;
     });
 
     Result out;

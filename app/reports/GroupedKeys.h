@@ -23,6 +23,11 @@ class GroupedKeys : public tb::RowSink {
 public:
     static constexpr int kCells = 5;
 
+    // At most how many rows a part will deliver (a read in ranges of ID knows their width): room for them
+    // is set aside at once instead of being copied as it grows. Memory set aside and never written is
+    // never taken from the system.
+    void expectRows(qint64 perPart) { m_expectedRows = perPart; }
+
     void beginParts(int parts) override;
     void restartPart(int part) override;
     void addRow(int part, const tb::Recordset::CellView* cells, int count) override;
@@ -64,9 +69,14 @@ private:
         quint32 nullGroup = kNoGroup;
     };
 
-    int compareRows(quint32 a, quint32 b) const;
+    // The names of two rows as NOCASE compares them (neither null).
+    int compareNames(quint32 a, quint32 b) const;
+    int compareTail(quint32 a, quint32 b) const;
+    // Each row's place among the distinct names: 0 for a null name, names alike under NOCASE alike.
+    std::vector<quint32> rankNames(std::size_t total) const;
     std::pair<const Part*, const Row*> locate(quint32 dense) const;
 
     std::vector<Part> m_parts;
     std::vector<quint32> m_partBase; // the dense index of each part's first row
+    qint64 m_expectedRows = 0;
 };

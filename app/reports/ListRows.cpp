@@ -150,9 +150,12 @@ std::shared_ptr<ListRows> ListRows::Open(const QString& connectionString, Statem
         GroupedKeys keys;
         read = con.BeginTrans();
         QList<QVariantList> parts;
+        qint64 span = 0;
         if (read)
             parts = con.IdRanges(QStringLiteral("SELECT MIN(ID), MAX(ID) FROM ") + list->m_statement.table,
-                                 kRowsPerKeyPart, kMaxKeyParts);
+                                 kRowsPerKeyPart, kMaxKeyParts, &span);
+        if (!parts.isEmpty())
+            keys.expectRows(span / parts.size() + 1);
         for (QVariantList& range : parts)
             range = list->m_statement.params + range;
         read = read && !parts.isEmpty() && con.ExecutePartsInto(list->m_statement.keys, parts, keys);

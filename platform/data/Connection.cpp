@@ -920,13 +920,16 @@ std::unique_ptr<Recordset> Connection::ExecuteParts(const QString& sql, const QL
     return result;
 }
 
-QList<QVariantList> Connection::IdRanges(const QString& boundsSql, qint64 rowsPerPart, int maxParts) {
+QList<QVariantList> Connection::IdRanges(const QString& boundsSql, qint64 rowsPerPart, int maxParts,
+                                         qint64* spanOut) {
     const std::unique_ptr<Recordset> bounds = Execute(boundsSql);
     if (!bounds || bounds->Eof())
         return {};
     const qint64 first = bounds->field(0).toLongLong();
     const qint64 last = bounds->field(1).toLongLong();
     const qint64 span = std::max<qint64>(last - first + 1, 1);
+    if (spanOut)
+        *spanOut = span;
     const int cores = std::max(1, std::min(QThread::idealThreadCount(), maxParts));
     const qint64 parts = std::clamp<qint64>(span / std::max<qint64>(rowsPerPart, 1), 1, cores);
     QList<QVariantList> ranges;

@@ -154,8 +154,10 @@ public:
     // The values of a read in parts over a table's ID: ranges of ID, one per core (at most maxParts), none
     // smaller than rowsPerPart, each as the two values of "ID BETWEEN ? AND ?". `boundsSql` yields the
     // lowest and the highest ID; the first range starts below every ID and the last ends above, so no row
-    // is missed whatever the bounds read. Empty when the bounds cannot be read.
-    QList<QVariantList> IdRanges(const QString& boundsSql, qint64 rowsPerPart, int maxParts);
+    // is missed whatever the bounds read. Empty when the bounds cannot be read. `span` (when given) receives
+    // how many IDs lie between the bounds.
+    QList<QVariantList> IdRanges(const QString& boundsSql, qint64 rowsPerPart, int maxParts,
+                                 qint64* span = nullptr);
 
     // Runs a statement that yields no rows; the number of rows it changed, or -1 on failure.
     int ExecuteNonQuery(const QString& sql, const QVariantList& params = {});
