@@ -33,7 +33,7 @@ QString integrity(TestDatabase& db) {
 
 // ---- Lists in name order ------------------------------------------------------------------------------
 
-TEST_F(LibraryTest, ListsComeInTheEnginesNameOrderWithEqualNamesInVisitOrder) {
+TEST_P(RegisterTest, ListsComeInTheEnginesNameOrderWithEqualNamesInVisitOrder) {
     Visit visit;
     // Checked in out of name order; the names differ in case, accents, apostrophes and scripts, and some
     // are equal (they must come in the order of their visits).
@@ -59,7 +59,7 @@ TEST_F(LibraryTest, ListsComeInTheEnginesNameOrderWithEqualNamesInVisitOrder) {
 
 // ---- Whether a visit is stored --------------------------------------------------------------------------
 
-TEST_F(LibraryTest, VisitorExistsLooksUpOneIdentifierExactly) {
+TEST_P(RegisterTest, VisitorExistsLooksUpOneIdentifierExactly) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     checkIn(visit, QStringLiteral("V-2"));
@@ -91,10 +91,10 @@ TEST_F(LibraryTest, VisitorExistsLooksUpOneIdentifierExactly) {
     EXPECT_FALSE(visit.conDataBase()->isOpen());
 }
 
-TEST_F(LibraryTest, VisitorExistsSaysWhenTheRegisterCannotBeRead) {
+TEST_P(RegisterTest, VisitorExistsSaysWhenTheRegisterCannotBeRead) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
-    ASSERT_TRUE(QFile::remove(folder.databaseFile()));
+    loseRegister();
     bool ok = true;
     EXPECT_FALSE(visit.VisitorExists(QStringLiteral("V-1"), &ok));
     EXPECT_FALSE(ok);
