@@ -21,7 +21,7 @@ QList<QStringList> profileRows(Visit& visit) {
     return rows;
 }
 
-TEST_F(LibraryTest, LoadConfigOnAnEmptyTableGivesAnEmptySet) {
+TEST_P(RegisterTest, LoadConfigOnAnEmptyTableGivesAnEmptySet) {
     Visit visit;
     const auto rs = visit.LoadConfig();
     ASSERT_TRUE(rs);
@@ -39,10 +39,10 @@ struct ProfileCase {
     QString stored;
 };
 
-class ProfileStoresTest : public LibraryTest, public ::testing::WithParamInterface<ProfileCase> {};
+class ProfileStoresTest : public RegisterCaseTest<ProfileCase> {};
 
 TEST_P(ProfileStoresTest, AddAndUpdateStoreTheTextTrimmedAndCased) {
-    const ProfileCase& c = GetParam();
+    const ProfileCase& c = testCase();
     Visit visit;
     QStringList texts = profileTexts();
     texts[c.element] = c.passed;
@@ -65,24 +65,26 @@ TEST_P(ProfileStoresTest, AddAndUpdateStoreTheTextTrimmedAndCased) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileStoresTest,
-    ::testing::Values(
-        ProfileCase{"CompanyApostropheOnce", 0, QStringLiteral(" Joe's Diner  "),
-                    QStringLiteral("Joe's Diner")},
-        ProfileCase{"StateUpper", 4, QStringLiteral("vt"), QStringLiteral("VT")},
-        ProfileCase{"ZipUpper", 5, QStringLiteral("sw1a 1aa"), QStringLiteral("SW1A 1AA")},
-        ProfileCase{"EmailLower", 9, QStringLiteral("Office@Marsh.EXAMPLE"),
-                    QStringLiteral("office@marsh.example")},
-        ProfileCase{"UrlLower", 10, QStringLiteral("WWW.MARSH.Example/Ünterricht"),
-                    QStringLiteral("www.marsh.example/ünterricht")},
-        ProfileCase{"CountryAsPassed", 6, QStringLiteral("Canada"), QStringLiteral("Canada")},
-        ProfileCase{"NulRemoved", 7, QStringLiteral("802") + QChar(u'\0') + QStringLiteral("555"),
-                    QStringLiteral("802555")},
-        ProfileCase{"SqlFragmentAsText", 3, QStringLiteral("x'); DROP TABLE tblConfig; --"),
-                    QStringLiteral("x'); DROP TABLE tblConfig; --")},
-        ProfileCase{"LongText", 0, QString(10000, QLatin1Char('c')), QString(10000, QLatin1Char('c'))}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        allEngines(),
+        ::testing::Values(
+            ProfileCase{"CompanyApostropheOnce", 0, QStringLiteral(" Joe's Diner  "),
+                        QStringLiteral("Joe's Diner")},
+            ProfileCase{"StateUpper", 4, QStringLiteral("vt"), QStringLiteral("VT")},
+            ProfileCase{"ZipUpper", 5, QStringLiteral("sw1a 1aa"), QStringLiteral("SW1A 1AA")},
+            ProfileCase{"EmailLower", 9, QStringLiteral("Office@Marsh.EXAMPLE"),
+                        QStringLiteral("office@marsh.example")},
+            ProfileCase{"UrlLower", 10, QStringLiteral("WWW.MARSH.Example/Ünterricht"),
+                        QStringLiteral("www.marsh.example/ünterricht")},
+            ProfileCase{"CountryAsPassed", 6, QStringLiteral("Canada"), QStringLiteral("Canada")},
+            ProfileCase{"NulRemoved", 7, QStringLiteral("802") + QChar(u'\0') + QStringLiteral("555"),
+                        QStringLiteral("802555")},
+            ProfileCase{"SqlFragmentAsText", 3, QStringLiteral("x'); DROP TABLE tblConfig; --"),
+                        QStringLiteral("x'); DROP TABLE tblConfig; --")},
+            ProfileCase{"LongText", 0, QString(10000, QLatin1Char('c')), QString(10000, QLatin1Char('c'))})),
+    EngineCaseName());
 
-TEST_F(LibraryTest, UpdateConfigSetsEveryRowAndChangesNoCount) {
+TEST_P(RegisterTest, UpdateConfigSetsEveryRowAndChangesNoCount) {
     Visit visit;
     // Without a row the update changes nothing and still succeeds.
     EXPECT_TRUE(visit.UpdateConfig(profileTexts(QStringLiteral("Nobody"))));

@@ -129,8 +129,8 @@ TEST_F(LibraryTest, EntriesOfDifferentEventsShareOneLog) {
     EXPECT_EQ(readLog(folder.path()), expected);
 }
 
-TEST_F(LibraryTest, EngineFailureIsLoggedWithTheNumberAndDescriptionShown) {
-    ASSERT_TRUE(QFile::remove(folder.databaseFile()));
+TEST_P(RegisterTest, EngineFailureIsLoggedWithTheNumberAndDescriptionShown) {
+    loseRegister();
     Visit visit;
     ASSERT_FALSE(visit.AddConfig(profileTexts()));
     ASSERT_EQ(prompt.count(), 1);

@@ -163,8 +163,10 @@ INSTANTIATE_TEST_SUITE_P(Settings, FailedCreationTest,
 
 struct Broken {
     const char* name;
+    Engine engine;
     std::function<void(const TempProgramFolder&)> breakIt;
-    bool restorable; // the file is put back as it was afterwards, so "nothing changed" can be checked
+    bool restorable; // putting the setting and the file back as they were mends the register, so "nothing
+                     // changed" can be checked
 };
 
 void replaceFile(const QString& file, const QByteArray& content) {
@@ -173,7 +175,24 @@ void replaceFile(const QString& file, const QByteArray& content) {
     f.write(content);
 }
 
-class BrokenDatabaseTest : public LibraryTest, public ::testing::WithParamInterface<Broken> {};
+QByteArray fileBytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One key of the server's setting changed, the others kept.
+void setServerKey(const TempProgramFolder& folder, const QString& key, const QVariant& value) {
+    QSettings setting(folder.file(tb::InstallSettings::fileName()), QSettings::IniFormat);
+    setting.setValue(QStringLiteral("Database/") + key, value);
+    setting.sync();
+    ASSERT_EQ(setting.status(), QSettings::NoError);
+}
+
+// The register is broken on its own engine; the library's answer is the same on both.
+class BrokenDatabaseTest : public LibraryTest, public ::testing::WithParamInterface<Broken> {
+protected:
+    void SetUp() override { makeRegister(GetParam().engine); }
+};
 
 TEST_P(BrokenDatabaseTest, ReadsGiveNothingSilentlyAndWritesReportAndChangeNothing) {
     {
@@ -184,10 +203,9 @@ TEST_P(BrokenDatabaseTest, ReadsGiveNothingSilentlyAndWritesReportAndChangeNothi
         ASSERT_TRUE(seed.AddConfig(profileTexts()));
     }
     const QString password = readSetting(folder);
-    QFile original(folder.databaseFile());
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    const QByteArray bytes = original.readAll();
-    original.close();
+    ASSERT_FALSE(password.isEmpty());
+    const QByteArray setting = fileBytes(folder.file(tb::InstallSettings::fileName()));
+    const QByteArray bytes = fileBytes(folder.databaseFile());
     const QStringList before = TestDatabase(folder.path()).snapshot();
     ASSERT_EQ(before.size(), 3);
 
@@ -252,39 +270,60 @@ TEST_P(BrokenDatabaseTest, ReadsGiveNothingSilentlyAndWritesReportAndChangeNothi
     }
 
     if (GetParam().restorable) {
-        replaceFile(folder.databaseFile(), bytes);
-        writeSetting(folder, QStringLiteral("[Database]\nPassword=") + password + QStringLiteral("\n"));
+        if (engine == Engine::File)
+            replaceFile(folder.databaseFile(), bytes);
+        replaceFile(folder.file(tb::InstallSettings::fileName()), setting);
         EXPECT_EQ(TestDatabase(folder.path()).snapshot(), before);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, BrokenDatabaseTest,
+    Registers, BrokenDatabaseTest,
     ::testing::Values(
-        Broken{"Missing", [](const TempProgramFolder& f) { ASSERT_TRUE(QFile::remove(f.databaseFile())); },
-               true},
-        Broken{"NotADatabase",
+        Broken{"Missing", Engine::File,
+               [](const TempProgramFolder& f) { ASSERT_TRUE(QFile::remove(f.databaseFile())); }, true},
+        Broken{"NotADatabase", Engine::File,
                [](const TempProgramFolder& f) { replaceFile(f.databaseFile(), QByteArray(8192, 'x')); },
                false},
-        Broken{"Empty", [](const TempProgramFolder& f) { replaceFile(f.databaseFile(), QByteArray()); },
-               false},
-        Broken{"Truncated",
+        Broken{"Empty", Engine::File,
+               [](const TempProgramFolder& f) { replaceFile(f.databaseFile(), QByteArray()); }, false},
+        Broken{"Truncated", Engine::File,
                [](const TempProgramFolder& f) {
                    QFile file(f.databaseFile());
                    ASSERT_TRUE(file.resize(1000));
                },
                false},
-        Broken{"FolderInPlaceOfTheFile",
+        Broken{"FolderInPlaceOfTheFile", Engine::File,
                [](const TempProgramFolder& f) {
                    ASSERT_TRUE(QFile::remove(f.databaseFile()));
                    ASSERT_TRUE(QDir().mkdir(f.databaseFile()));
                },
                false},
-        Broken{"WrongPassword",
+        Broken{"WrongPassword", Engine::File,
                [](const TempProgramFolder& f) {
                    writeSetting(f, QStringLiteral("[Database]\nPassword=zz9999\n"));
                },
-               true}),
+               true},
+        Broken{"ServerDatabaseMissing", Engine::PostgreSQL,
+               [](const TempProgramFolder& f) { setServerKey(f, QStringLiteral("Database"), "nosuchdb"); },
+               true},
+        Broken{"ServerRefusesThePassword", Engine::PostgreSQL,
+               [](const TempProgramFolder& f) { setServerKey(f, QStringLiteral("Password"), "zz9999"); },
+               true},
+        // Nothing listens on port 1 of the loopback address: the server does not answer.
+        Broken{"ServerUnreachable", Engine::PostgreSQL,
+               [](const TempProgramFolder& f) {
+                   setServerKey(f, QStringLiteral("Host"), "127.0.0.1");
+                   setServerKey(f, QStringLiteral("Port"), 1);
+               },
+               true},
+        Broken{"ServerTablesMissing", Engine::PostgreSQL,
+               [](const TempProgramFolder& f) {
+                   TestDatabase db(f.path());
+                   ASSERT_EQ(db.exec(QStringLiteral("DROP TABLE tblVisitor, tblConfig")), 0)
+                       << db.lastError().toStdString();
+               },
+               false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Another program holding the file locked: the operation waits a moment, then reports; it never hangs
@@ -314,14 +353,11 @@ TEST_F(LibraryTest, LockedDatabaseMakesWritesReportAndLosesNothing) {
 }
 
 // A statement the engine rejects is undone as a whole.
-TEST_F(LibraryTest, RejectedStatementLeavesNoRowBehind) {
+TEST_P(RegisterTest, RejectedStatementLeavesNoRowBehind) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
+    refuseVisit("INSERT", QStringLiteral("V-2"), QStringLiteral("refused"));
     TestDatabase db(folder.path());
-    ASSERT_GE(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblVisitor "
-                                     "WHEN NEW.VisitorID = 'V-2' BEGIN SELECT RAISE(ABORT, 'refused'); END")),
-              0)
-        << db.lastError().toStdString();
     const QStringList before = db.snapshot();
     EXPECT_FALSE(visit.CheckInVisitor(visitTexts(QStringLiteral("V-2")), 0, dateOnly(QDate(2026, 1, 1)),
                                       timeOnly(QTime(9, 0))));

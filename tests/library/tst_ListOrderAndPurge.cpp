@@ -16,11 +16,15 @@ QStringList idsAndNames(tb::Recordset* rs) {
     return out;
 }
 
-// The indexes of the visit table as the file describes them.
-QStringList indexes(TestDatabase& db) {
+// The indexes of the visit table as the engine's catalogue describes them.
+QStringList indexes(TestDatabase& db, Engine engine) {
     QStringList out;
-    const auto rs = db.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
-                                            "tbl_name = 'tblVisitor' ORDER BY name"));
+    const auto rs =
+        db.query(engine == Engine::File
+                     ? QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
+                                      "tbl_name = 'tblVisitor' ORDER BY name")
+                     : QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = "
+                                      "current_schema() AND tablename = 'tblVisitor' ORDER BY 1"));
     for (int row = 0; rs && row < rs->RecordCount(); ++row)
         out << rs->text(row, 0) + QLatin1Char(':') + rs->text(row, 1);
     return out;
@@ -33,7 +37,7 @@ QString integrity(TestDatabase& db) {
 
 // ---- Lists in name order ------------------------------------------------------------------------------
 
-TEST_F(LibraryTest, ListsComeInTheEnginesNameOrderWithEqualNamesInVisitOrder) {
+TEST_P(RegisterTest, ListsComeInTheEnginesNameOrderWithEqualNamesInVisitOrder) {
     Visit visit;
     // Checked in out of name order; the names differ in case, accents, apostrophes and scripts, and some
     // are equal (they must come in the order of their visits).
@@ -59,7 +63,7 @@ TEST_F(LibraryTest, ListsComeInTheEnginesNameOrderWithEqualNamesInVisitOrder) {
 
 // ---- Whether a visit is stored --------------------------------------------------------------------------
 
-TEST_F(LibraryTest, VisitorExistsLooksUpOneIdentifierExactly) {
+TEST_P(RegisterTest, VisitorExistsLooksUpOneIdentifierExactly) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     checkIn(visit, QStringLiteral("V-2"));
@@ -91,10 +95,10 @@ TEST_F(LibraryTest, VisitorExistsLooksUpOneIdentifierExactly) {
     EXPECT_FALSE(visit.conDataBase()->isOpen());
 }
 
-TEST_F(LibraryTest, VisitorExistsSaysWhenTheRegisterCannotBeRead) {
+TEST_P(RegisterTest, VisitorExistsSaysWhenTheRegisterCannotBeRead) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
-    ASSERT_TRUE(QFile::remove(folder.databaseFile()));
+    loseRegister();
     bool ok = true;
     EXPECT_FALSE(visit.VisitorExists(QStringLiteral("V-1"), &ok));
     EXPECT_FALSE(ok);
@@ -104,7 +108,7 @@ TEST_F(LibraryTest, VisitorExistsSaysWhenTheRegisterCannotBeRead) {
 
 // ---- The dated purge keeps the register's indexes whole -----------------------------------------------
 
-class DatedPurgeTest : public LibraryTest {
+class DatedPurgeTest : public RegisterTest {
 protected:
     // `out` visits checked out on 1 Dec 2026, `kept` checked out on 20 Dec 2026, `present` still in.
     void fill(int out, int kept, int present) {
@@ -144,7 +148,7 @@ protected:
     }
 };
 
-TEST_F(DatedPurgeTest, LargeAndSmallPurgesLeaveEveryIndexAsItWas) {
+TEST_P(DatedPurgeTest, LargeAndSmallPurgesLeaveEveryIndexAsItWas) {
     struct Case {
         int out, kept, present;
     };
@@ -160,12 +164,15 @@ TEST_F(DatedPurgeTest, LargeAndSmallPurgesLeaveEveryIndexAsItWas) {
         }
         fill(c.out, c.kept, c.present);
         TestDatabase db(folder.path());
-        const QStringList before = indexes(db);
-        ASSERT_EQ(before.size(), 5);
+        const QStringList before = indexes(db, engine);
+        // The schema's four and the older one; on the server the primary key has an index of its own.
+        ASSERT_EQ(before.size(), engine == Engine::File ? 5 : 6);
         Visit visit;
         EXPECT_EQ(visit.PurgeCheckedOutBefore(QDate(2026, 12, 2)), c.out);
-        EXPECT_EQ(indexes(db), before);
-        EXPECT_EQ(integrity(db), QStringLiteral("ok"));
+        EXPECT_EQ(indexes(db, engine), before);
+        if (engine == Engine::File) {
+            EXPECT_EQ(integrity(db), QStringLiteral("ok"));
+        }
         EXPECT_EQ(db.count(QStringLiteral("tblVisitor")), c.kept + c.present);
         EXPECT_EQ(visit.LoadCurrentVisitors()->RecordCount(), c.present);
         // The unique index works again: a second visit with a kept identifier is refused.
@@ -175,15 +182,13 @@ TEST_F(DatedPurgeTest, LargeAndSmallPurgesLeaveEveryIndexAsItWas) {
     }
 }
 
-TEST_F(DatedPurgeTest, AFailedPurgeGivesBackEveryRowAndEveryIndex) {
+TEST_P(DatedPurgeTest, AFailedPurgeGivesBackEveryRowAndEveryIndex) {
     fill(60, 20, 10);
+    // A visit the deletion cannot take fails the statement halfway, after the file's indexes were dropped.
+    refuseVisit("DELETE", QStringLiteral("V-88"), QStringLiteral("held"));
     TestDatabase db(folder.path());
-    // A visit the deletion cannot take fails the statement halfway, after the indexes were dropped.
-    ASSERT_EQ(db.exec(QStringLiteral("CREATE TRIGGER trgHold BEFORE DELETE ON tblVisitor "
-                                     "WHEN OLD.VisitorID = 'V-88' BEGIN SELECT RAISE(ABORT, 'held'); END")),
-              0);
     const QStringList rows = db.snapshot();
-    const QStringList before = indexes(db);
+    const QStringList before = indexes(db, engine);
     Visit visit;
     EXPECT_EQ(visit.PurgeCheckedOutBefore(QDate(2026, 12, 2)), -1);
     ASSERT_EQ(prompt.count(), 1);
@@ -191,7 +196,9 @@ TEST_F(DatedPurgeTest, AFailedPurgeGivesBackEveryRowAndEveryIndex) {
     EXPECT_TRUE(prompt.last().text.endsWith(QStringLiteral("Function: PurgeCheckedOutBefore")));
     EXPECT_FALSE(visit.conDataBase()->isOpen());
     EXPECT_EQ(db.snapshot(), rows);
-    EXPECT_EQ(indexes(db), before);
+    EXPECT_EQ(indexes(db, engine), before);
+    if (engine == Engine::PostgreSQL)
+        return; // the server never drops its indexes; what follows is the file's own check of them
     EXPECT_EQ(integrity(db), QStringLiteral("ok"));
     // The indexes are in use, not only described: the engine finds the present visits through one.
     const auto plan = db.query(
@@ -200,5 +207,7 @@ TEST_F(DatedPurgeTest, AFailedPurgeGivesBackEveryRowAndEveryIndex) {
     EXPECT_TRUE(plan->text(0, 3).contains(QStringLiteral("idxVisitorVisitorID")))
         << plan->text(0, 3).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, DatedPurgeTest, allEngines(), EngineName());
 
 } // namespace

@@ -7,7 +7,7 @@ namespace {
 // A register whose IDs lie far apart is read in ranges of ID, one per core, each on a connection of its
 // own. Rows sit on both sides of every place a range can end (for two, three or four parts), so a row
 // lost or read twice at a seam shows.
-TEST_F(LibraryTest, FarApartIdsAreReadInPartsAndEveryRowComesOnce) {
+TEST_P(RegisterTest, FarApartIdsAreReadInPartsAndEveryRowComesOnce) {
     const QList<qint64> ids = {1,      50000,  50001,  66667,  66668,  100000,
                                100001, 133334, 133335, 150000, 150001, 200000};
     {

@@ -13,42 +13,44 @@ struct Person {
     QString city;
 };
 
-class ReturningVisitorsTest : public LibraryTest {
-protected:
-    // One visit per call, each a day after the one before, so the newest is the last one added.
-    void visit(const Person& p) {
-        TestDatabase db(folder.path());
-        ++m_visits;
-        ASSERT_EQ(db.exec(QStringLiteral("INSERT INTO tblVisitor (VisitorID, LName, FName, Company, City, "
-                                         "CheckInDate, FullName) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                          {QStringLiteral("V-%1").arg(m_visits), p.last, p.first, p.company, p.city,
-                           tb::JetDate::fromDate(QDate(2026, 1, 1).addDays(m_visits)),
-                           p.last + QStringLiteral(", ") + p.first}),
-                  1)
-            << db.lastError().toStdString();
-    }
+// Visit number `n` of `p`, stored directly; each a day after the one before, so the newest is the last one
+// added.
+void addVisit(const QString& folder, int n, const Person& p) {
+    TestDatabase db(folder);
+    ASSERT_EQ(db.exec(QStringLiteral("INSERT INTO tblVisitor (VisitorID, LName, FName, Company, City, "
+                                     "CheckInDate, FullName) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                      {QStringLiteral("V-%1").arg(n), p.last, p.first, p.company, p.city,
+                       tb::JetDate::fromDate(QDate(2026, 1, 1).addDays(n)),
+                       p.last + QStringLiteral(", ") + p.first}),
+              1)
+        << db.lastError().toStdString();
+}
 
-    // The offer as "last|first|company|city|VisitorID" lines.
-    QStringList offer(const QString& last, const QString& first = {}, const QString& company = {},
-                      int limit = 10) {
-        Visit v;
-        const std::unique_ptr<tb::Recordset> rs = v.LoadReturningVisitors(last, first, company, limit);
-        if (!rs)
-            return {QStringLiteral("<none>")};
-        QStringList lines;
-        for (int row = 0; row < rs->RecordCount(); ++row) {
-            QStringList line;
-            for (const char* field : {"LName", "FName", "Company", "City", "VisitorID"})
-                line << rs->text(row, rs->fieldIndex(QString::fromLatin1(field)));
-            lines << line.join(QLatin1Char('|'));
-        }
-        return lines;
+// The offer as "last|first|company|city|VisitorID" lines.
+QStringList offer(const QString& last, const QString& first = {}, const QString& company = {},
+                  int limit = 10) {
+    Visit v;
+    const std::unique_ptr<tb::Recordset> rs = v.LoadReturningVisitors(last, first, company, limit);
+    if (!rs)
+        return {QStringLiteral("<none>")};
+    QStringList lines;
+    for (int row = 0; row < rs->RecordCount(); ++row) {
+        QStringList line;
+        for (const char* field : {"LName", "FName", "Company", "City", "VisitorID"})
+            line << rs->text(row, rs->fieldIndex(QString::fromLatin1(field)));
+        lines << line.join(QLatin1Char('|'));
     }
+    return lines;
+}
+
+class ReturningVisitorsTest : public RegisterTest {
+protected:
+    void visit(const Person& p) { addVisit(folder.path(), ++m_visits, p); }
 
     int m_visits = 0;
 };
 
-TEST_F(ReturningVisitorsTest, OneLinePerPersonWithTheLastVisitNewestFirst) {
+TEST_P(ReturningVisitorsTest, OneLinePerPersonWithTheLastVisitNewestFirst) {
     visit({"SMITH", "Anne", "Harbour Freight", "Kingston"});
     visit({"SMITHERS", "Bo", "", ""}); // no company, no city
     visit({"SMITH", "Anne", "Harbour Freight", "Ottawa"});
@@ -71,7 +73,7 @@ TEST_F(ReturningVisitorsTest, OneLinePerPersonWithTheLastVisitNewestFirst) {
     EXPECT_EQ(prompt.count(), 0);
 }
 
-TEST_F(ReturningVisitorsTest, PersonsLongAgoAndRecentlyComeInTheOrderOfTheirLastVisits) {
+TEST_P(ReturningVisitorsTest, PersonsLongAgoAndRecentlyComeInTheOrderOfTheirLastVisits) {
     visit({"MARSH", "Bo", "", "Ely"});
     visit({"MARTIN", "Anne", "Harbour", "Kingston"});
     visit({"MASON", "Cy", "", "York"});
@@ -104,7 +106,7 @@ TEST_F(ReturningVisitorsTest, PersonsLongAgoAndRecentlyComeInTheOrderOfTheirLast
     EXPECT_EQ(prompt.count(), 0);
 }
 
-TEST_F(ReturningVisitorsTest, TypedLettersAreTextNeverAPattern) {
+TEST_P(ReturningVisitorsTest, TypedLettersAreTextNeverAPattern) {
     const QStringList lastNames = {"O'BRIEN",
                                    "OXBRIEN",
                                    "100% PURE",
@@ -153,19 +155,19 @@ TEST_F(ReturningVisitorsTest, TypedLettersAreTextNeverAPattern) {
     EXPECT_EQ(prompt.count(), 0);
 }
 
-TEST_F(ReturningVisitorsTest, AnUnreadableRegisterOffersNothingAndSaysNothing) {
+TEST_P(ReturningVisitorsTest, AnUnreadableRegisterOffersNothingAndSaysNothing) {
     visit({"SMITH", "Anne", "Harbour Freight", "Kingston"});
-    ASSERT_TRUE(QFile::remove(folder.databaseFile()));
+    loseRegister();
     EXPECT_EQ(offer(QStringLiteral("SM")), QStringList({"<none>"}));
     EXPECT_EQ(prompt.count(), 0);
 }
 
-TEST_F(ReturningVisitorsTest, AnOlderRegisterGetsTheIndexAndTheOfferUsesIt) {
+TEST_F(LibraryTest, AnOlderRegisterGetsTheReturningIndexAndTheOfferUsesIt) {
     {
         TestDatabase db(folder.path());
         ASSERT_EQ(db.exec(QStringLiteral("DROP INDEX idxVisitorReturning")), 0);
     }
-    visit({"SMITH", "Anne", "Harbour Freight", "Kingston"});
+    addVisit(folder.path(), 1, {"SMITH", "Anne", "Harbour Freight", "Kingston"});
     Visit v;
     EXPECT_TRUE(v.AddMissingIndexes());
     EXPECT_TRUE(v.AddMissingIndexes()); // a second time changes nothing
@@ -183,12 +185,14 @@ TEST_F(ReturningVisitorsTest, AnOlderRegisterGetsTheIndexAndTheOfferUsesIt) {
     EXPECT_EQ(prompt.count(), 0);
 }
 
-TEST_F(ReturningVisitorsTest, AddingIndexesToAnUnreadableRegisterFailsQuietly) {
+TEST_F(LibraryTest, AddingIndexesToAnUnreadableRegisterFailsQuietly) {
     ASSERT_TRUE(QFile::remove(folder.databaseFile()));
     Visit v;
     EXPECT_FALSE(v.AddMissingIndexes());
     EXPECT_FALSE(QFile::exists(folder.databaseFile()));
     EXPECT_EQ(prompt.count(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReturningVisitorsTest, allEngines(), EngineName());
 
 } // namespace

@@ -29,10 +29,10 @@ struct StoredCase {
     QString stored;
 };
 
-class CheckInStoresTest : public LibraryTest, public ::testing::WithParamInterface<StoredCase> {};
+class CheckInStoresTest : public RegisterCaseTest<StoredCase> {};
 
 TEST_P(CheckInStoresTest, StoresTheTextAsTypedOnceTrimmedAndCased) {
-    const StoredCase& c = GetParam();
+    const StoredCase& c = testCase();
     Visit visit;
     QStringList texts = visitTexts(QStringLiteral("V-1"));
     texts[c.element] = c.passed;
@@ -50,61 +50,70 @@ TEST_P(CheckInStoresTest, StoresTheTextAsTypedOnceTrimmedAndCased) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckInStoresTest,
-    ::testing::Values(
-        StoredCase{"ApostropheStoredOnce", 3, "LName", QStringLiteral("O'NEIL"), QStringLiteral("O'NEIL")},
-        StoredCase{"TwoApostrophesStayTwo", 1, "FName", QStringLiteral("''"), QStringLiteral("''")},
-        StoredCase{"CompanyTrimmed", 0, "Company", QStringLiteral("  Joe's Diner "),
-                   QStringLiteral("Joe's Diner")},
-        StoredCase{"NulRemoved", 2, "MName", QStringLiteral("J") + QChar(u'\0') + QStringLiteral("R"),
-                   QStringLiteral("JR")},
-        StoredCase{"TabKept", 6, "City", QStringLiteral("Kingston\t"), QStringLiteral("Kingston\t")},
-        StoredCase{"StateUpperCased", 7, "State", QStringLiteral("ontario"), QStringLiteral("ONTARIO")},
-        StoredCase{"StateUpperCasedBeyondAscii", 7, "State", QStringLiteral("québec"),
-                   QStringLiteral("QUÉBEC")},
-        StoredCase{"ZipUpperCased", 8, "Zip", QStringLiteral("k7l 3n6"), QStringLiteral("K7L 3N6")},
-        StoredCase{"BadgeUpperCased", 14, "Badge", QStringLiteral("b-12"), QStringLiteral("B-12")},
-        StoredCase{"EmailLowerCased", 11, "Email", QStringLiteral("Anne.O'Hara@Example.COM"),
-                   QStringLiteral("anne.o'hara@example.com")},
-        StoredCase{"EmailLowerCasedBeyondAscii", 11, "Email", QStringLiteral("ÉLODIE@ÉCOLE.FR"),
-                   QStringLiteral("élodie@école.fr")},
-        StoredCase{"CountryNotCasedByTheLibrary", 9, "Country", QStringLiteral("Österreich"),
-                   QStringLiteral("Österreich")},
-        StoredCase{"SqlFragmentStoredAsText", 3, "LName", QStringLiteral("x'); DROP TABLE tblVisitor; --"),
-                   QStringLiteral("x'); DROP TABLE tblVisitor; --")},
-        StoredCase{"LongTextStoredWhole", 12, "Reason", QString(10000, QLatin1Char('r')),
-                   QString(10000, QLatin1Char('r'))},
-        StoredCase{"VisitorIdExactly", 16, "VisitorID", QStringLiteral("V-17"), QStringLiteral("V-17")},
-        StoredCase{"FullNameAsBuilt", 15, "FullName", QStringLiteral("O'NEIL, Anne K"),
-                   QStringLiteral("O'NEIL, Anne K")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        allEngines(),
+        ::testing::Values(
+            StoredCase{"ApostropheStoredOnce", 3, "LName", QStringLiteral("O'NEIL"),
+                       QStringLiteral("O'NEIL")},
+            StoredCase{"TwoApostrophesStayTwo", 1, "FName", QStringLiteral("''"), QStringLiteral("''")},
+            StoredCase{"CompanyTrimmed", 0, "Company", QStringLiteral("  Joe's Diner "),
+                       QStringLiteral("Joe's Diner")},
+            StoredCase{"NulRemoved", 2, "MName", QStringLiteral("J") + QChar(u'\0') + QStringLiteral("R"),
+                       QStringLiteral("JR")},
+            StoredCase{"TabKept", 6, "City", QStringLiteral("Kingston\t"), QStringLiteral("Kingston\t")},
+            StoredCase{"StateUpperCased", 7, "State", QStringLiteral("ontario"), QStringLiteral("ONTARIO")},
+            StoredCase{"StateUpperCasedBeyondAscii", 7, "State", QStringLiteral("québec"),
+                       QStringLiteral("QUÉBEC")},
+            StoredCase{"ZipUpperCased", 8, "Zip", QStringLiteral("k7l 3n6"), QStringLiteral("K7L 3N6")},
+            StoredCase{"BadgeUpperCased", 14, "Badge", QStringLiteral("b-12"), QStringLiteral("B-12")},
+            StoredCase{"EmailLowerCased", 11, "Email", QStringLiteral("Anne.O'Hara@Example.COM"),
+                       QStringLiteral("anne.o'hara@example.com")},
+            StoredCase{"EmailLowerCasedBeyondAscii", 11, "Email", QStringLiteral("ÉLODIE@ÉCOLE.FR"),
+                       QStringLiteral("élodie@école.fr")},
+            StoredCase{"CountryNotCasedByTheLibrary", 9, "Country", QStringLiteral("Österreich"),
+                       QStringLiteral("Österreich")},
+            StoredCase{"SqlFragmentStoredAsText", 3, "LName",
+                       QStringLiteral("x'); DROP TABLE tblVisitor; --"),
+                       QStringLiteral("x'); DROP TABLE tblVisitor; --")},
+            StoredCase{"LongTextStoredWhole", 12, "Reason", QString(10000, QLatin1Char('r')),
+                       QString(10000, QLatin1Char('r'))},
+            StoredCase{"VisitorIdExactly", 16, "VisitorID", QStringLiteral("V-17"), QStringLiteral("V-17")},
+            StoredCase{"FullNameAsBuilt", 15, "FullName", QStringLiteral("O'NEIL, Anne K"),
+                       QStringLiteral("O'NEIL, Anne K")})),
+    EngineCaseName());
 
 // ---- Check-in: miles, dates and the default of CheckedOut --------------------------------------------
 
-class CheckInMilesTest : public LibraryTest, public ::testing::WithParamInterface<qint16> {};
+class CheckInMilesTest : public RegisterCaseTest<qint16> {};
 
 TEST_P(CheckInMilesTest, StoresTheMilesAsPassed) {
     Visit visit;
-    ASSERT_TRUE(visit.CheckInVisitor(visitTexts(QStringLiteral("V-1")), GetParam(),
+    ASSERT_TRUE(visit.CheckInVisitor(visitTexts(QStringLiteral("V-1")), testCase(),
                                      dateOnly(QDate(2026, 1, 2)), timeOnly(QTime(8, 0))));
     TestDatabase db(folder.path());
-    EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("Miles")).toInt(), GetParam());
+    EXPECT_EQ(db.value(QStringLiteral("V-1"), QStringLiteral("Miles")).toInt(), testCase());
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, CheckInMilesTest,
-                         ::testing::Values(qint16(0), qint16(-1), qint16(12), qint16(32767), qint16(-32768)));
+                         ::testing::Combine(allEngines(), ::testing::Values(qint16(0), qint16(-1), qint16(12),
+                                                                            qint16(32767), qint16(-32768))),
+                         EngineCaseName());
 
-TEST_F(LibraryTest, CheckInDatesAndTimesComeBackExactly) {
+TEST_P(RegisterTest, CheckInDatesAndTimesComeBackExactly) {
     struct DateCase {
         QDateTime date;
         QDateTime time;
+        bool bothParts = false;
     };
     const DateCase cases[] = {
         {dateOnly(QDate(2026, 12, 17)), timeOnly(QTime(9, 15, 30, 250))},
         {dateOnly(QDate(1999, 2, 28)), timeOnly(QTime(0, 0))},
         {dateOnly(QDate(2026, 6, 30)), timeOnly(QTime(23, 59, 59, 999))},
-        // Values that carry both parts are stored as passed.
+        // Values that carry both parts are stored as passed in the file. The server's CheckInDate is a date
+        // column and its CheckInTime a time column: there each keeps its own part only. The program passes
+        // only a date and a time; a caller that passes more loses the rest on the server, silently.
         {tb::JetDate::naive(QDate(2026, 3, 1), QTime(7, 5)),
-         tb::JetDate::naive(QDate(2026, 3, 1), QTime(7, 5))},
+         tb::JetDate::naive(QDate(2026, 3, 1), QTime(7, 5)), true},
         // A local-time value is taken by its wall-clock fields.
         {QDateTime(QDate(2026, 3, 29), QTime(0, 0), Qt::LocalTime),
          QDateTime(QDate(1899, 12, 30), QTime(2, 30))},
@@ -115,16 +124,19 @@ TEST_F(LibraryTest, CheckInDatesAndTimesComeBackExactly) {
     for (const DateCase& c : cases) {
         const QString id = QStringLiteral("V-%1").arg(++n);
         ASSERT_TRUE(visit.CheckInVisitor(visitTexts(id), 1, c.date, c.time)) << n;
+        const bool partsOnly = c.bothParts && engine == Engine::PostgreSQL;
+        const QDateTime date = partsOnly ? dateOnly(c.date.date()) : c.date;
+        const QDateTime time = partsOnly ? timeOnly(c.time.time()) : c.time;
         const QDateTime storedDate = db.value(id, QStringLiteral("CheckInDate")).toDateTime();
         const QDateTime storedTime = db.value(id, QStringLiteral("CheckInTime")).toDateTime();
-        EXPECT_EQ(storedDate.date(), c.date.date()) << n;
-        EXPECT_EQ(storedDate.time(), c.date.time()) << n;
-        EXPECT_EQ(storedTime.date(), c.time.date()) << n;
-        EXPECT_EQ(storedTime.time(), c.time.time()) << n;
+        EXPECT_EQ(storedDate.date(), date.date()) << n;
+        EXPECT_EQ(storedDate.time(), date.time()) << n;
+        EXPECT_EQ(storedTime.date(), time.date()) << n;
+        EXPECT_EQ(storedTime.time(), time.time()) << n;
     }
 }
 
-TEST_F(LibraryTest, NewVisitIsPresentAndListedAmongCurrentVisitors) {
+TEST_P(RegisterTest, NewVisitIsPresentAndListedAmongCurrentVisitors) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     TestDatabase db(folder.path());
@@ -135,7 +147,7 @@ TEST_F(LibraryTest, NewVisitIsPresentAndListedAmongCurrentVisitors) {
     EXPECT_EQ(visitorIds(visit.RefreshFiles(1).get()), QStringList{QStringLiteral("V-1")});
 }
 
-TEST_F(LibraryTest, SqlFragmentInEveryTextChangesNoOtherRow) {
+TEST_P(RegisterTest, SqlFragmentInEveryTextChangesNoOtherRow) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     TestDatabase db(folder.path());
@@ -152,7 +164,7 @@ TEST_F(LibraryTest, SqlFragmentInEveryTextChangesNoOtherRow) {
 
 // ---- Check-out -------------------------------------------------------------------------------------
 
-TEST_F(LibraryTest, CheckOutMarksOnlyTheGivenVisit) {
+TEST_P(RegisterTest, CheckOutMarksOnlyTheGivenVisit) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     checkIn(visit, QStringLiteral("V-2"));
@@ -169,7 +181,7 @@ TEST_F(LibraryTest, CheckOutMarksOnlyTheGivenVisit) {
     EXPECT_EQ(visitorIds(visit.LoadCurrentVisitors().get()), QStringList{QStringLiteral("V-2")});
 }
 
-TEST_F(LibraryTest, CheckOutOfAnUnknownOrHostileIdentifierChangesNothingAndSucceeds) {
+TEST_P(RegisterTest, CheckOutOfAnUnknownOrHostileIdentifierChangesNothingAndSucceeds) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     TestDatabase db(folder.path());
@@ -185,7 +197,7 @@ TEST_F(LibraryTest, CheckOutOfAnUnknownOrHostileIdentifierChangesNothingAndSucce
 
 // Another desk may have checked the visit out since this desk's list was filled: the visit keeps the date
 // and time it was checked out with, and the clerk is told.
-TEST_F(LibraryTest, CheckOutOfAVisitAlreadyCheckedOutIsRefusedAndKeepsItsDateAndTime) {
+TEST_P(RegisterTest, CheckOutOfAVisitAlreadyCheckedOutIsRefusedAndKeepsItsDateAndTime) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     checkOut(visit, QStringLiteral("V-1"), QDate(2026, 12, 17));
@@ -205,7 +217,7 @@ TEST_F(LibraryTest, CheckOutOfAVisitAlreadyCheckedOutIsRefusedAndKeepsItsDateAnd
 
 // The question comes before the deletion: nothing is locked while the clerk reads it, so other programs
 // on the file keep working.
-TEST_F(LibraryTest, PurgeAsksBeforeAnyTransactionAndNoKeepsTheRow) {
+TEST_P(RegisterTest, PurgeAsksBeforeAnyTransactionAndNoKeepsTheRow) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     TestDatabase db(folder.path());
@@ -234,7 +246,7 @@ TEST_F(LibraryTest, PurgeAsksBeforeAnyTransactionAndNoKeepsTheRow) {
     EXPECT_TRUE(visit.strFunction().isEmpty()); // declining is no error
 }
 
-TEST_F(LibraryTest, PurgeAnsweredYesDeletesOnlyThatVisit) {
+TEST_P(RegisterTest, PurgeAnsweredYesDeletesOnlyThatVisit) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     checkIn(visit, QStringLiteral("V-2"));
@@ -244,7 +256,7 @@ TEST_F(LibraryTest, PurgeAnsweredYesDeletesOnlyThatVisit) {
     EXPECT_FALSE(visit.conDataBase()->isOpen());
 }
 
-TEST_F(LibraryTest, PurgeOfAHostileIdentifierDeletesNothing) {
+TEST_P(RegisterTest, PurgeOfAHostileIdentifierDeletesNothing) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     checkIn(visit, QStringLiteral("V-2"));
@@ -259,7 +271,7 @@ TEST_F(LibraryTest, PurgeOfAHostileIdentifierDeletesNothing) {
 
 // ---- Next number ------------------------------------------------------------------------------------
 
-TEST_F(LibraryTest, FetchVisitorIdOnEmptyTableGivesOneNullRow) {
+TEST_P(RegisterTest, FetchVisitorIdOnEmptyTableGivesOneNullRow) {
     Visit visit;
     const auto rs = visit.FetchVisitorID();
     ASSERT_TRUE(rs);
@@ -269,7 +281,7 @@ TEST_F(LibraryTest, FetchVisitorIdOnEmptyTableGivesOneNullRow) {
     EXPECT_EQ(prompt.count(), 0);
 }
 
-TEST_F(LibraryTest, PurgedHighestVisitGivesItsIdentifierAgainAndIdentifiersStayUnique) {
+TEST_P(RegisterTest, PurgedHighestVisitGivesItsIdentifierAgainAndIdentifiersStayUnique) {
     Visit visit;
     const auto nextId = [&] {
         const auto rs = visit.FetchVisitorID();
@@ -291,7 +303,7 @@ TEST_F(LibraryTest, PurgedHighestVisitGivesItsIdentifierAgainAndIdentifiersStayU
 
 // ---- Lists ------------------------------------------------------------------------------------------
 
-TEST_F(LibraryTest, ListsAreOrderedByFullNameAndDetached) {
+TEST_P(RegisterTest, ListsAreOrderedByFullNameAndDetached) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"), QStringLiteral("WALSH"));
     checkIn(visit, QStringLiteral("V-2"), QStringLiteral("ABBOTT"));
@@ -309,7 +321,7 @@ TEST_F(LibraryTest, ListsAreOrderedByFullNameAndDetached) {
     EXPECT_FALSE(visit.conDataBase()->isOpen());
 }
 
-TEST_F(LibraryTest, RefreshFilesSelectsEachKindOfVisit) {
+TEST_P(RegisterTest, RefreshFilesSelectsEachKindOfVisit) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1")); // present
     checkIn(visit, QStringLiteral("V-2"));
@@ -342,7 +354,7 @@ TEST_F(LibraryTest, RefreshFilesSelectsEachKindOfVisit) {
     EXPECT_EQ(prompt.count(), 0);
 }
 
-TEST_F(LibraryTest, RefreshFilesOfAnyOtherTypeGivesNothingAndShowsNothing) {
+TEST_P(RegisterTest, RefreshFilesOfAnyOtherTypeGivesNothingAndShowsNothing) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     for (const quint8 type : {quint8(0), quint8(4), quint8(255)}) {
@@ -354,7 +366,7 @@ TEST_F(LibraryTest, RefreshFilesOfAnyOtherTypeGivesNothingAndShowsNothing) {
 
 // ---- Purge of visits checked out before a date ------------------------------------------------------
 
-TEST_F(LibraryTest, PurgeBeforeADateTakesOnlyVisitsCheckedOutBeforeItsMidnight) {
+TEST_P(RegisterTest, PurgeBeforeADateTakesOnlyVisitsCheckedOutBeforeItsMidnight) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1")); // present: never taken
     checkIn(visit, QStringLiteral("V-2"));
@@ -385,7 +397,7 @@ TEST_F(LibraryTest, PurgeBeforeADateTakesOnlyVisitsCheckedOutBeforeItsMidnight) 
     EXPECT_EQ(prompt.count(), 0); // no question of its own
 }
 
-TEST_F(LibraryTest, PurgeBeforeAnInvalidDateReportsAndDeletesNothing) {
+TEST_P(RegisterTest, PurgeBeforeAnInvalidDateReportsAndDeletesNothing) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     checkOut(visit, QStringLiteral("V-1"), QDate(2026, 1, 1));
@@ -399,7 +411,7 @@ TEST_F(LibraryTest, PurgeBeforeAnInvalidDateReportsAndDeletesNothing) {
 
 // The register keeps years 100 to 9999: a date outside them is refused with the type-mismatch error
 // before anything is written, by every operation that writes a date; the edges themselves are stored.
-TEST_F(LibraryTest, DatesOutsideTheRegistersYearsAreRefusedAsTypeMismatch) {
+TEST_P(RegisterTest, DatesOutsideTheRegistersYearsAreRefusedAsTypeMismatch) {
     Visit visit;
     checkIn(visit, QStringLiteral("V-1"));
     checkOut(visit, QStringLiteral("V-1"), QDate(2026, 1, 1));

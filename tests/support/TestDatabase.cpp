@@ -1,13 +1,10 @@
 #include "TestDatabase.h"
 
-#include "core/InstallSettings.h"
-#include "core/ProgramFolder.h"
+#include "visit.h"
 
 #include <algorithm>
 
-TestDatabase::TestDatabase(const QString& programFolder)
-    : m_con(tb::Connection::connectionString(tb::ProgramFolder::databaseFileIn(programFolder),
-                                             tb::InstallSettings::databasePassword(programFolder))) {
+TestDatabase::TestDatabase(const QString& programFolder) : m_con(Visit::ConnectionString(programFolder)) {
     m_con.Open();
 }
 
@@ -61,19 +58,27 @@ QList<QStringList> TestDatabase::profileRows() {
     return rows;
 }
 
+// The visits in the order of their IDs (a new one comes last); the profile rows, which have no key that
+// keeps one order on both engines, sorted.
 QStringList TestDatabase::snapshot() {
     QStringList rows;
-    for (const char* table : {"tblVisitor", "tblConfig"}) {
-        const auto rs = query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
+    for (const bool visits : {true, false}) {
+        const auto rs = query(visits ? QStringLiteral("SELECT * FROM tblVisitor ORDER BY ID")
+                                     : QStringLiteral("SELECT * FROM tblConfig"));
         if (!rs)
             return {QStringLiteral("<unreadable>")};
+        QStringList tableRows;
         for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
             QStringList values;
             for (int c = 0; c < rs->fieldCount(); ++c)
                 values << rs->field(c).toString() +
                               (rs->field(c).isNull() ? QStringLiteral("<null>") : QString());
-            rows << QLatin1String(table) + QLatin1Char(':') + values.join(QLatin1Char('|'));
+            tableRows << (visits ? QStringLiteral("tblVisitor:") : QStringLiteral("tblConfig:")) +
+                             values.join(QLatin1Char('|'));
         }
+        if (!visits)
+            tableRows.sort();
+        rows << tableRows;
     }
     return rows;
 }

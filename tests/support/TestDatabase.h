@@ -11,8 +11,9 @@
 
 #include <memory>
 
-// A test folder's register opened directly, beside the library and the program, with the installation's
-// own password: to seed rows the tests need and to look at what the code under test stored.
+// A test folder's register (the file, or the server its setting names) opened directly, beside the library
+// and the program, with the installation's own password: to seed rows the tests need and to look at what
+// the code under test stored.
 class TestDatabase {
 public:
     explicit TestDatabase(const QString& programFolder);
