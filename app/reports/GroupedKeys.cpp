@@ -214,8 +214,10 @@ std::vector<quint32> GroupedKeys::rankNames(std::size_t total) const {
     std::size_t tableSize = 16;
     while (tableSize < total * 2)
         tableSize *= 2;
-    constexpr quint32 kEmpty = 0xffffffffu;
-    std::vector<quint32> table(tableSize, kEmpty);
+    // A slot holds the row and the top half of the name's hash, so that a slot of another name is
+    // passed over without reading that name.
+    constexpr quint64 kEmpty = ~quint64(0);
+    std::vector<quint64> table(tableSize, kEmpty);
     std::vector<quint32> nameOf(total, 0); // the row's name: 0 null, else 1 + its index in `distinct`
     std::vector<quint32> distinct;
     for (std::size_t p = 0; p < m_parts.size(); ++p) {
@@ -225,16 +227,18 @@ std::vector<quint32> GroupedKeys::rankNames(std::size_t total) const {
             const quint32 dense = m_partBase[p] + quint32(r);
             if (row.nulls & 1)
                 continue;
-            const char* name = part.text.constData() + row.textAt;
-            std::size_t slot = std::size_t(foldedHash(name, row.nameBytes)) & (tableSize - 1);
-            while (table[slot] != kEmpty && compareNames(table[slot], dense) != 0)
+            const quint64 hash = foldedHash(part.text.constData() + row.textAt, row.nameBytes);
+            const quint64 mark = hash & 0xffffffff00000000ull;
+            std::size_t slot = std::size_t(hash) & (tableSize - 1);
+            while (table[slot] != kEmpty && ((table[slot] & 0xffffffff00000000ull) != mark ||
+                                             compareNames(quint32(table[slot]), dense) != 0))
                 slot = (slot + 1) & (tableSize - 1);
             if (table[slot] == kEmpty) {
-                table[slot] = dense;
+                table[slot] = mark | dense;
                 distinct.push_back(dense);
                 nameOf[dense] = quint32(distinct.size());
             } else {
-                nameOf[dense] = nameOf[table[slot]];
+                nameOf[dense] = nameOf[quint32(table[slot])];
             }
         }
     }
