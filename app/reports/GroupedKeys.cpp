@@ -123,20 +123,18 @@ void GroupedKeys::addRow(int partIndex, const tb::Recordset::CellView* cells, in
     const tb::Recordset::CellView& name = cells[3];
     const tb::Recordset::CellView& tie = cells[4];
     const tb::Recordset::CellView& date = cells[1];
-    if (name.kind == Kind::Null) {
-        row.nulls |= 1;
-    } else {
-        const QByteArray text = textOf(name);
-        row.nameBytes = quint16(std::min<qsizetype>(text.size(), 0xffff));
-        part.text.append(text.constData(), row.nameBytes);
-    }
-    if (tie.kind == Kind::Null) {
-        row.nulls |= 2;
-    } else {
-        const QByteArray text = textOf(tie);
-        row.tieBytes = quint16(std::min<qsizetype>(text.size(), 0xffff));
-        part.text.append(text.constData(), row.tieBytes);
-    }
+    // A text column's value after the row's other texts; how many bytes it took.
+    const auto keepText = [&part](const tb::Recordset::CellView& cell) {
+        const QByteArray text = textOf(cell);
+        const quint16 bytes = quint16(std::min<qsizetype>(text.size(), 0xffff));
+        part.text.append(text.constData(), bytes);
+        return bytes;
+    };
+    row.nulls = (name.kind == Kind::Null ? 1 : 0) | (tie.kind == Kind::Null ? 2 : 0);
+    if (name.kind != Kind::Null)
+        row.nameBytes = keepText(name);
+    if (tie.kind != Kind::Null)
+        row.tieBytes = keepText(tie);
     if (date.kind == Kind::Integer || date.kind == Kind::Real) {
         row.dateKind = Number;
         row.date = date.kind == Kind::Integer ? double(date.integer) : date.real;
