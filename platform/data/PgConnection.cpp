@@ -359,6 +359,65 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
+// A read inside a transaction comes through a cursor, this many rows at a time: the client library then
+// holds at most two pieces of the answer (the one being converted and the next one arriving) instead of
+// the whole answer beside the rows made of it, and the server makes the next piece meanwhile.
+constexpr int kPieceRows = 8192;
+// While a piece is converted, what has arrived of the next one is taken off the socket every so many
+// rows, so that the server is not held up by a full socket.
+constexpr int kSliceRows = 1024;
+// The one cursor of a connection: a read runs to its end (or fails the transaction) before the next.
+constexpr const char* kCursor = "tb_piece";
+
+// The fields of a set read from the server: the statement's own spelling of each name where the
+// translation knows it, and which columns hold dates or times.
+void setFieldsOf(PGresult* result, const QStringList& fullNames, Recordset& set) {
+    const int columns = PQnfields(result);
+    QStringList names;
+    std::vector<bool> dates(static_cast<std::size_t>(columns), false);
+    for (int c = 0; c < columns; ++c) {
+        const bool named = fullNames.size() == columns && !fullNames.at(c).isEmpty();
+        names << (named ? fullNames.at(c) : QString::fromUtf8(PQfname(result, c)));
+        dates[static_cast<std::size_t>(c)] = isDateType(PQftype(result, c));
+    }
+    set.setFields(names, dates);
+}
+
+std::vector<Column> columnsOf(PGresult* result) {
+    std::vector<Column> kinds(static_cast<std::size_t>(PQnfields(result)));
+    for (std::size_t c = 0; c < kinds.size(); ++c)
+        kinds[c] = columnOf(PQftype(result, static_cast<int>(c)));
+    return kinds;
+}
+
+// Rows [first, end) of a result added to a set.
+void addRows(PGresult* result, int first, int end, const std::vector<Column>& kinds, Recordset& set,
+             QByteArray* scratch) {
+    const int columns = static_cast<int>(kinds.size());
+    Recordset::CellView cell;
+    for (int row = first; row < end; ++row) {
+        set.beginRow();
+        for (int c = 0; c < columns; ++c) {
+            cellAt(result, row, c, kinds[static_cast<std::size_t>(c)], &cell, scratch);
+            switch (cell.kind) {
+            case Recordset::CellView::Kind::Null:
+                set.addNull();
+                break;
+            case Recordset::CellView::Kind::Integer:
+                set.addInteger(cell.integer);
+                break;
+            case Recordset::CellView::Kind::Real:
+                set.addReal(cell.real);
+                break;
+            case Recordset::CellView::Kind::Text:
+                set.addText(cell.utf8, cell.bytes);
+                break;
+            }
+        }
+        set.endRow();
+    }
+}
+
 } // namespace
 
 PgConnection::PgConnection(const QHash<QString, QString>& settings, int busyTimeoutMs)
@@ -920,6 +979,11 @@ const PgConnection::Prepared* PgConnection::prepare(const QString& sql, const QV
 }
 
 PGresult* PgConnection::run(const Prepared& statement, const QVariantList& params) {
+    return runNamed(statement.name, statement, params);
+}
+
+PGresult* PgConnection::runNamed(const QByteArray& name, const Prepared& statement,
+                                 const QVariantList& params) {
     const int count = static_cast<int>(statement.types.size());
     std::vector<QByteArray> texts(static_cast<std::size_t>(count));
     std::vector<const char*> values(static_cast<std::size_t>(count), nullptr);
@@ -936,8 +1000,7 @@ PGresult* PgConnection::run(const Prepared& statement, const QVariantList& param
             lengths[at] = static_cast<int>(texts[at].size());
         }
     }
-    return PQexecPrepared(m_conn, statement.name.constData(), count, values.data(), lengths.data(), nullptr,
-                          0);
+    return PQexecPrepared(m_conn, name.constData(), count, values.data(), lengths.data(), nullptr, 0);
 }
 
 std::unique_ptr<Recordset> PgConnection::execute(const QString& sql, const QVariantList& params) {
@@ -952,41 +1015,9 @@ std::unique_ptr<Recordset> PgConnection::execute(const QString& sql, const QVari
         return nullptr;
     }
     auto set = std::make_unique<Recordset>();
-    const int columns = PQnfields(result.get());
-    QStringList names;
-    std::vector<bool> dates(static_cast<std::size_t>(columns), false);
-    std::vector<Column> kinds(static_cast<std::size_t>(columns));
-    const QStringList& fullNames = statement->translation.fieldNames;
-    for (int c = 0; c < columns; ++c) {
-        const bool named = fullNames.size() == columns && !fullNames.at(c).isEmpty();
-        names << (named ? fullNames.at(c) : QString::fromUtf8(PQfname(result.get(), c)));
-        kinds[static_cast<std::size_t>(c)] = columnOf(PQftype(result.get(), c));
-        dates[static_cast<std::size_t>(c)] = isDateType(PQftype(result.get(), c));
-    }
-    set->setFields(names, dates);
-    Recordset::CellView cell;
+    setFieldsOf(result.get(), statement->translation.fieldNames, *set);
     QByteArray scratch;
-    for (int row = 0, rows = PQntuples(result.get()); row < rows; ++row) {
-        set->beginRow();
-        for (int c = 0; c < columns; ++c) {
-            cellAt(result.get(), row, c, kinds[static_cast<std::size_t>(c)], &cell, &scratch);
-            switch (cell.kind) {
-            case Recordset::CellView::Kind::Null:
-                set->addNull();
-                break;
-            case Recordset::CellView::Kind::Integer:
-                set->addInteger(cell.integer);
-                break;
-            case Recordset::CellView::Kind::Real:
-                set->addReal(cell.real);
-                break;
-            case Recordset::CellView::Kind::Text:
-                set->addText(cell.utf8, cell.bytes);
-                break;
-            }
-        }
-        set->endRow();
-    }
+    addRows(result.get(), 0, PQntuples(result.get()), columnsOf(result.get()), *set, &scratch);
     set->MoveFirst();
     if (changesSchema && PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
         m_prepared.clear();
@@ -996,30 +1027,136 @@ std::unique_ptr<Recordset> PgConnection::execute(const QString& sql, const QVari
 }
 
 bool PgConnection::executeInto(const QString& sql, const QVariantList& params, RowSink& sink, int part) {
+    std::vector<Column> kinds;
+    std::vector<Recordset::CellView> cells;
+    std::vector<QByteArray> scratch;
+    bool started = false;
+    const bool ok = read(sql, params, [&](PGresult* result, int first, int end) {
+        if (!started) {
+            started = true;
+            kinds = columnsOf(result);
+            cells.resize(std::max<std::size_t>(kinds.size(), 1));
+            scratch.resize(cells.size());
+        }
+        const int columns = static_cast<int>(kinds.size());
+        for (int row = first; row < end; ++row) {
+            for (int c = 0; c < columns; ++c) {
+                const std::size_t at = static_cast<std::size_t>(c);
+                cellAt(result, row, c, kinds[at], &cells[at], &scratch[at]);
+            }
+            sink.addRow(part, cells.data(), columns);
+        }
+    });
+    if (!ok)
+        return false;
+    sink.endPart(part);
+    return true;
+}
+
+bool PgConnection::executeSet(const QString& sql, const QVariantList& params, Recordset& into) {
+    std::vector<Column> kinds;
+    QByteArray scratch;
+    bool started = false;
+    return read(sql, params, [&](PGresult* result, int first, int end) {
+        if (!started) {
+            started = true;
+            kinds = columnsOf(result);
+            if (into.fieldCount() == 0)
+                setFieldsOf(result, m_prepared.value(sql).translation.fieldNames, into);
+        }
+        addRows(result, first, end, kinds, into, &scratch);
+    });
+}
+
+// A read's rows, handed to `take` as they come: through a cursor inside a transaction, else the whole
+// answer at once (a cursor lives only as long as its transaction).
+bool PgConnection::read(const QString& sql, const QVariantList& params, const TakeRows& take) {
     const Prepared* statement = prepare(sql, params);
     if (!statement)
         return false;
+    static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (inTransaction() && select.match(statement->translation.sql).hasMatch())
+        return readPieces(sql, *statement, params, take);
     Result result(run(*statement, params));
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         failFromResult(result.get());
         return false;
     }
-    const int columns = PQnfields(result.get());
-    std::vector<Column> kinds(static_cast<std::size_t>(columns));
-    for (int c = 0; c < columns; ++c)
-        kinds[static_cast<std::size_t>(c)] = columnOf(PQftype(result.get(), c));
-    std::vector<Recordset::CellView> cells(static_cast<std::size_t>(std::max(columns, 1)));
-    std::vector<QByteArray> scratch(static_cast<std::size_t>(std::max(columns, 1)));
-    for (int row = 0, rows = PQntuples(result.get()); row < rows; ++row) {
-        for (int c = 0; c < columns; ++c) {
-            const std::size_t at = static_cast<std::size_t>(c);
-            cellAt(result.get(), row, c, kinds[at], &cells[at], &scratch[at]);
-        }
-        sink.addRow(part, cells.data(), columns);
-    }
-    sink.endPart(part);
+    take(result.get(), 0, PQntuples(result.get()));
     return true;
+}
+
+// The one result of a command sent with PQsendQuery, after its end was read.
+PGresult* PgConnection::nextResult() {
+    PGresult* result = PQgetResult(m_conn);
+    while (PGresult* extra = PQgetResult(m_conn)) {
+        // None is expected; a failure among them is the one that counts.
+        const ExecStatusType status = PQresultStatus(extra);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            PQclear(result);
+            result = extra;
+        } else {
+            PQclear(extra);
+        }
+    }
+    return result;
+}
+
+// The rows of a read through a cursor, a piece at a time. The next piece is asked for before this one is
+// converted, so the server makes it meanwhile; each piece is handed to `take` in slices, and between them
+// what has arrived of the next piece is read off the socket. A failure of any piece fails the read.
+bool PgConnection::readPieces(const QString& sql, const Prepared& statement, const QVariantList& params,
+                              const TakeRows& take) {
+    QByteArray declareName = statement.declareName;
+    if (declareName.isEmpty()) {
+        declareName = statement.name + 'c';
+        const QByteArray text =
+            QByteArray("DECLARE ") + kCursor + " NO SCROLL CURSOR FOR " + statement.translation.sql.toUtf8();
+        Result prepared(PQprepare(m_conn, declareName.constData(), text.constData(),
+                                  static_cast<int>(statement.types.size()), statement.types.data()));
+        if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
+            failFromResult(prepared.get());
+            return false;
+        }
+        m_prepared[sql].declareName = declareName;
+    }
+    {
+        Result declared(runNamed(declareName, statement, params));
+        if (PQresultStatus(declared.get()) != PGRES_COMMAND_OK) {
+            failFromResult(declared.get());
+            return false;
+        }
+    }
+    const QByteArray fetch =
+        "FETCH FORWARD " + QByteArray::number(kPieceRows) + " FROM " + QByteArray(kCursor);
+    if (!PQsendQuery(m_conn, fetch.constData())) {
+        failFromResult(nullptr);
+        return false;
+    }
+    for (bool more = true; more;) {
+        Result piece(nextResult());
+        if (PQresultStatus(piece.get()) != PGRES_TUPLES_OK) {
+            failFromResult(piece.get());
+            return false;
+        }
+        const int rows = PQntuples(piece.get());
+        more = rows == kPieceRows;
+        if (more && !PQsendQuery(m_conn, fetch.constData())) {
+            failFromResult(nullptr);
+            return false;
+        }
+        int first = 0;
+        do {
+            const int end = std::min(rows, first + kSliceRows);
+            take(piece.get(), first, end);
+            if (more)
+                PQconsumeInput(m_conn);
+            first = end;
+        } while (first < rows);
+    }
+    return exec((QByteArray("CLOSE ") + kCursor).constData());
 }
 
 int PgConnection::executeNonQuery(const QString& sql, const QVariantList& params) {

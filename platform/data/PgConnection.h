@@ -41,7 +41,12 @@ public:
     // login of its own in a thread of its own, in this transaction's state of the register. `runPart`
     // runs one part on the connection it is given; false stops the read with that connection's error.
     bool runParts(int parts, const std::function<bool(PgConnection&, int)>& runPart);
+    // The rows of a read handed to `sink` as part `part`. Inside a transaction they come through a cursor,
+    // a piece at a time (see readPieces); outside one, in one answer.
     bool executeInto(const QString& sql, const QVariantList& params, RowSink& sink, int part);
+    // The rows of a read added to `into`, whose fields are set from the read when it has none yet; as
+    // executeInto, a piece at a time inside a transaction.
+    bool executeSet(const QString& sql, const QVariantList& params, Recordset& into);
     int executeNonQuery(const QString& sql, const QVariantList& params);
 
     Connection::FileState checkServer();
@@ -63,7 +68,10 @@ private:
         PgTranslator::Result translation;
         std::vector<unsigned int> types; // the type the server expects for each value
         bool changesSchema = false;
+        QByteArray declareName; // the same read opening a cursor (see readPieces), once it was needed
     };
+    // Takes rows [first, end) of one answer (a piece or the whole).
+    using TakeRows = std::function<void(pg_result*, int first, int end)>;
 
     // A login kept after close(), with the statements prepared on it (see takeIdle).
     struct Idle {
@@ -80,6 +88,11 @@ private:
 
     const Prepared* prepare(const QString& sql, const QVariantList& params, bool retried = false);
     pg_result* run(const Prepared& statement, const QVariantList& params);
+    pg_result* runNamed(const QByteArray& name, const Prepared& statement, const QVariantList& params);
+    bool read(const QString& sql, const QVariantList& params, const TakeRows& take);
+    bool readPieces(const QString& sql, const Prepared& statement, const QVariantList& params,
+                    const TakeRows& take);
+    pg_result* nextResult();
     bool exec(const char* sql);
     bool loadCatalogue();
     QString catalogueKey() const;
