@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -344,6 +345,140 @@ TEST_F(ServerTest, PartsRunAtOnceWithTheSameResultsInOneStateOfTheRegister) {
     EXPECT_EQ(shaped->value(1, 0), QVariant("n1"));
     ASSERT_TRUE(shaped->chapter(1, "c"));
     EXPECT_EQ(shaped->chapter(1, "c")->RecordCount(), 4);
+}
+
+// The cells of one row as stored (kinds included), for comparing two reads cell by cell.
+QStringList cellsOf(const tb::Recordset::CellView* cells, int count) {
+    QStringList text;
+    for (int c = 0; c < count; ++c) {
+        const tb::Recordset::CellView& cell = cells[c];
+        switch (cell.kind) {
+        case tb::Recordset::CellView::Kind::Null:
+            text << "null";
+            break;
+        case tb::Recordset::CellView::Kind::Integer:
+            text << "i:" + QString::number(cell.integer);
+            break;
+        case tb::Recordset::CellView::Kind::Real:
+            text << "r:" + QString::number(cell.real, 'g', 17);
+            break;
+        case tb::Recordset::CellView::Kind::Text:
+            text << "t:" + QString::fromUtf8(cell.utf8, cell.bytes);
+            break;
+        }
+    }
+    return text;
+}
+
+QList<QStringList> rowsOf(const tb::Recordset& rs) {
+    QList<QStringList> rows;
+    std::vector<tb::Recordset::CellView> cells(std::size_t(rs.fieldCount()));
+    for (int row = 0; row < rs.RecordCount(); ++row) {
+        rs.cellViews(row, cells.data(), rs.fieldCount());
+        rows << cellsOf(cells.data(), rs.fieldCount());
+    }
+    return rows;
+}
+
+// The rows of each part as a sink receives them.
+struct CollectingSink : tb::RowSink {
+    std::vector<QList<QStringList>> parts;
+    void beginParts(int n) override { parts.assign(std::size_t(n), {}); }
+    void restartPart(int part) override { parts[std::size_t(part)].clear(); }
+    void addRow(int part, const tb::Recordset::CellView* cells, int count) override {
+        parts[std::size_t(part)] << cellsOf(cells, count);
+    }
+    QList<QStringList> all() const {
+        QList<QStringList> rows;
+        for (const auto& part : parts)
+            rows += part;
+        return rows;
+    }
+};
+
+// Parts larger than the pieces a read in parts comes in (8192 rows), one exactly a piece, and empty
+// ones, with every kind of value: the same rows, cells and fields as one read of the whole.
+TEST_F(ServerTest, AReadInPartsComesInPiecesAndReadsAsOneRead) {
+    makeTable(*con);
+    constexpr int kRows = 20000;
+    ASSERT_GE(con->ExecuteNonQuery(
+                  "INSERT INTO tblAll (ID, Whole, Real, Name, Day, Hour, Moment, Flag, Amount) "
+                  "SELECT i, CASE WHEN i % 11 = 0 THEN NULL ELSE i % 7 - 3 END, i / 8.0, "
+                  "CASE WHEN i % 5 = 0 THEN NULL WHEN i % 5 = 1 THEN '' ELSE 'Zoë ' || i || ' 王' END, "
+                  "DATE '2026-01-01' + i % 900, TIME '00:00' + (i % 1440) * INTERVAL '61 seconds', "
+                  "TIMESTAMP '2025-06-30 12:00' + i * INTERVAL '1 minute 0.25 seconds', i % 2 = 0, "
+                  "CASE WHEN i % 3 = 0 THEN i * 1.5 ELSE i END "
+                  "FROM generate_series(1, 20000) AS i"),
+              0)
+        << error();
+    const QString sql = "SELECT * FROM tblAll WHERE ID BETWEEN ? AND ? ORDER BY ID";
+    const qint64 lowest = std::numeric_limits<qint64>::min(), highest = std::numeric_limits<qint64>::max();
+    const QList<QVariantList> parts = {{lowest, 0},  {1, 8192},     {8193, 8193},
+                                       {9000, 8999}, {8194, 19999}, {20000, highest}};
+    ASSERT_TRUE(con->BeginTrans());
+    auto whole = con->Execute(sql, {lowest, highest});
+    ASSERT_TRUE(whole) << error();
+    ASSERT_EQ(whole->RecordCount(), kRows);
+    auto inParts = con->ExecuteParts(sql, parts);
+    ASSERT_TRUE(inParts) << error();
+    ASSERT_EQ(inParts->fieldCount(), whole->fieldCount());
+    for (int c = 0; c < whole->fieldCount(); ++c) {
+        EXPECT_EQ(inParts->fieldName(c), whole->fieldName(c));
+        EXPECT_EQ(inParts->isDateTimeField(c), whole->isDateTimeField(c)) << c;
+    }
+    const QList<QStringList> expected = rowsOf(*whole);
+    EXPECT_TRUE(rowsOf(*inParts) == expected);
+    EXPECT_EQ(inParts->AbsolutePosition(), 0);
+
+    CollectingSink sink;
+    ASSERT_TRUE(con->ExecutePartsInto(sql, parts, sink)) << error();
+    ASSERT_EQ(sink.parts.size(), std::size_t(parts.size()));
+    EXPECT_EQ(sink.parts[0].size(), 0);
+    EXPECT_EQ(sink.parts[1].size(), 8192);
+    EXPECT_EQ(sink.parts[3].size(), 0);
+    EXPECT_TRUE(sink.all() == expected);
+
+    // One part alone, and a part in a transaction that has read nothing before, read the same.
+    CollectingSink one;
+    ASSERT_TRUE(con->ExecutePartsInto(sql, {{lowest, highest}}, one)) << error();
+    EXPECT_TRUE(one.all() == expected);
+    ASSERT_TRUE(con->CommitTrans());
+    ASSERT_TRUE(con->BeginTrans());
+    auto fresh = con->ExecuteParts(sql, {{lowest, 10000}, {10001, highest}});
+    ASSERT_TRUE(fresh) << error();
+    EXPECT_TRUE(rowsOf(*fresh) == expected);
+    ASSERT_TRUE(con->CommitTrans());
+}
+
+// A part that fails after some of its pieces were read fails the whole read, on this connection or on a
+// login of its own, with the server's error; nothing of it is given as a result.
+TEST_F(ServerTest, APartThatFailsMidwayFailsTheRead) {
+    makeTable(*con);
+    ASSERT_GE(con->ExecuteNonQuery("INSERT INTO tblAll (ID) SELECT i FROM generate_series(1, 20000) AS i"), 0)
+        << error();
+    // Divides by zero at the row whose ID is the first value: in the second piece of its part (the rows
+    // come in the order they were written, each worked out as it is fetched).
+    const QString sql = "SELECT ID, 100 / (ID - ?) AS Share FROM tblAll WHERE ID BETWEEN ? AND ?";
+    for (int failing : {0, 1}) {
+        SCOPED_TRACE(failing);
+        QList<QVariantList> parts = {{-1, 1, 10000}, {-1, 10001, 20000}};
+        parts[failing][0] = failing == 0 ? 9500 : 19500;
+        ASSERT_TRUE(con->BeginTrans());
+        EXPECT_FALSE(con->ExecuteParts(sql, parts));
+        EXPECT_TRUE(con->lastError().description.contains("22012")) << error();
+        con->RollbackTrans();
+        ASSERT_TRUE(con->BeginTrans());
+        CollectingSink sink;
+        EXPECT_FALSE(con->ExecutePartsInto(sql, parts, sink));
+        EXPECT_TRUE(con->lastError().description.contains("22012")) << error();
+        con->RollbackTrans();
+    }
+    // The connection reads on afterwards, its cursor gone with the failed transaction.
+    ASSERT_TRUE(con->BeginTrans());
+    auto rs = con->ExecuteParts(sql, {{-1, 1, 10000}, {-1, 10001, 20000}});
+    ASSERT_TRUE(rs) << error();
+    EXPECT_EQ(rs->RecordCount(), 20000);
+    EXPECT_TRUE(con->CommitTrans());
 }
 
 TEST_F(ServerTest, MistakesGiveClearErrors) {
