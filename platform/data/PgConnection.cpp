@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 
 #include <cstdlib>
@@ -198,13 +199,37 @@ int digits(const char* p, int n, bool* ok) {
     return value;
 }
 
-// "YYYY-MM-DD" (the server's ISO form).
-QDate parseDate(const char* p, int n) {
+constexpr double kMsPerDay = 86400000.0;
+
+// The days from 30 December 1899 (the file engine's day 0) to a day of the proleptic Gregorian calendar,
+// counted with whole numbers alone: a million visits have two dates each.
+qint64 daysFromZero(int year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    constexpr qint64 kZeroFrom0000March = 693899; // 30 December 1899, counted the same way
+    return qint64(era) * 146097 + dayOfEra - kZeroFrom0000March;
+}
+
+// "YYYY-MM-DD" (the server's ISO form) as days from day 0; false when it is not a date of the common era
+// (infinity, a year past 9999, or one followed by " BC").
+bool parseDays(const char* p, int n, qint64* days) {
     bool ok = true;
-    if (n < 10 || p[4] != '-' || p[7] != '-')
-        return {};
-    const QDate date(digits(p, 4, &ok), digits(p + 5, 2, &ok), digits(p + 8, 2, &ok));
-    return ok ? date : QDate();
+    if (n < 10 || p[4] != '-' || p[7] != '-' || (n > 10 && p[10] != ' '))
+        return false;
+    if (n >= 13 && p[n - 3] == ' ' && p[n - 2] == 'B' && p[n - 1] == 'C')
+        return false;
+    const int year = digits(p, 4, &ok), month = digits(p + 5, 2, &ok), day = digits(p + 8, 2, &ok);
+    if (!ok || year < 1 || month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return false;
+    *days = daysFromZero(year, month, day);
+    return true;
 }
 
 // "HH:MM:SS[.ffffff][+zz]" to the millisecond, rounded; -1 when it is not a time. 24:00:00 is the last
@@ -247,20 +272,24 @@ void cellAt(PGresult* result, int row, int column, Column kind, Recordset::CellV
             QByteArray* scratch) {
     using Kind = Recordset::CellView::Kind;
     *cell = Recordset::CellView();
-    if (PQgetisnull(result, row, column))
+    // Only an empty value can be a null: most cells need no second look.
+    const int bytes = PQgetlength(result, row, column);
+    if (bytes == 0 && PQgetisnull(result, row, column))
         return;
     const char* text = PQgetvalue(result, row, column);
-    const int bytes = PQgetlength(result, row, column);
     auto asText = [&] {
         cell->kind = Kind::Text;
         cell->utf8 = text;
         cell->bytes = bytes;
     };
     switch (kind) {
-    case Column::Integer:
+    case Column::Integer: {
         cell->kind = Kind::Integer;
-        cell->integer = std::strtoll(text, nullptr, 10);
+        const auto [end, fault] = std::from_chars(text, text + bytes, cell->integer);
+        if (fault != std::errc() || end != text + bytes)
+            cell->integer = std::strtoll(text, nullptr, 10);
         return;
+    }
     case Column::Real:
         cell->kind = Kind::Real;
         cell->real = std::strtod(text, nullptr);
@@ -283,26 +312,31 @@ void cellAt(PGresult* result, int row, int column, Column kind, Recordset::CellV
         cell->integer = text[0] == 't' ? 1 : 0;
         return;
     case Column::Date: {
-        const QDate date = parseDate(text, bytes);
-        if (!date.isValid())
-            return asText(); // infinity, or a date before the common era
-        setDays(JetDate::fromDate(date), cell);
+        qint64 days = 0;
+        if (!parseDays(text, bytes, &days) || bytes != 10)
+            return asText();
+        cell->kind = Kind::Integer;
+        cell->integer = days;
         return;
     }
     case Column::Time: {
         const qint64 ms = parseTimeMs(text, bytes);
         if (ms < 0)
             return asText();
-        setDays(JetDate::fromTime(QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms))), cell);
+        setDays(static_cast<double>(ms) / kMsPerDay, cell);
         return;
     }
     case Column::Timestamp: {
-        const QDate date = parseDate(text, bytes);
+        // The whole part counts back before day 0 while the fraction still counts forward, as the file
+        // engine keeps such a moment.
+        qint64 days = 0;
         const qint64 ms = bytes > 11 ? parseTimeMs(text + 11, bytes - 11) : -1;
-        if (!date.isValid() || ms < 0)
+        if (!parseDays(text, bytes, &days) || ms < 0)
             return asText();
+        const double whole = static_cast<double>(days);
+        const double fraction = static_cast<double>(ms) / kMsPerDay;
         cell->kind = Kind::Real;
-        cell->real = JetDate::fromParts(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+        cell->real = whole < 0 ? whole - fraction : whole + fraction;
         return;
     }
     case Column::Bytes: {

@@ -192,6 +192,49 @@ TEST_F(ServerTest, EveryKindOfValueReadsBackAsTheFileGivesIt) {
     EXPECT_EQ(found->RecordCount(), 1);
 }
 
+// Dates and moments across the calendar read as the file keeps them: days from 30 December 1899, whole
+// for a date, the fraction counting forward from a day before day 0 too. A date the file cannot hold (before
+// the common era, infinity) stays the server's text.
+TEST_F(ServerTest, DatesAcrossTheCalendarReadAsTheFileKeepsThem) {
+    const struct {
+        const char* literal;
+        QVariant expected; // a whole or real number of days, or the text
+    } cases[] = {
+        {"DATE '1899-12-30'", qint64(0)},
+        {"DATE '1899-12-29'", qint64(-1)},
+        {"DATE '0001-01-01'", qint64(tb::JetDate::fromDate(QDate(1, 1, 1)))},
+        {"DATE '1900-03-01'", qint64(tb::JetDate::fromDate(QDate(1900, 3, 1)))},
+        {"DATE '2000-02-29'", qint64(tb::JetDate::fromDate(QDate(2000, 2, 29)))},
+        {"DATE '2100-03-01'", qint64(tb::JetDate::fromDate(QDate(2100, 3, 1)))},
+        {"DATE '9999-12-31'", qint64(tb::JetDate::fromDate(QDate(9999, 12, 31)))},
+        {"DATE '0044-03-15 BC'", "0044-03-15 BC"},
+        {"DATE 'infinity'", "infinity"},
+        {"TIME '06:00'", 0.25},
+        {"TIME '24:00'", tb::JetDate::fromTime(QTime(23, 59, 59, 999))},
+        {"TIMESTAMP '1899-12-29 06:00'", -1.25},
+        {"TIMESTAMP '2026-12-17 18:00:00.0005'",
+         tb::JetDate::fromParts(QDate(2026, 12, 17), QTime(18, 0, 0, 1))},
+        {"TIMESTAMP '0044-03-15 12:00 BC'", "0044-03-15 12:00:00 BC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.literal);
+        auto rs = con->Execute(QStringLiteral("SELECT %1 AS Value").arg(QLatin1String(c.literal)));
+        ASSERT_TRUE(rs) << error();
+        tb::Recordset::CellView cell;
+        ASSERT_EQ(rs->cellViews(0, &cell, 1), 1);
+        if (c.expected.metaType().id() == QMetaType::LongLong) {
+            EXPECT_EQ(cell.kind, tb::Recordset::CellView::Kind::Integer);
+            EXPECT_EQ(cell.integer, c.expected.toLongLong());
+        } else if (c.expected.metaType().id() == QMetaType::Double) {
+            EXPECT_EQ(cell.kind, tb::Recordset::CellView::Kind::Real);
+            EXPECT_EQ(cell.real, c.expected.toDouble());
+        } else {
+            EXPECT_EQ(cell.kind, tb::Recordset::CellView::Kind::Text);
+            EXPECT_EQ(QString::fromUtf8(cell.utf8, cell.bytes), c.expected.toString());
+        }
+    }
+}
+
 TEST_F(ServerTest, NowIsTheClocksMomentAndNowPlusOneIsADayLater) {
     MockClock clock(naive(QDate(2026, 12, 17), QTime(10, 30, 15, 500)));
     makeTable(*con);
