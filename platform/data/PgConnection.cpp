@@ -395,8 +395,10 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 // A read inside a transaction comes through a cursor, this many rows at a time: the client library then
 // holds at most two pieces of the answer (the one being converted and the next one arriving) instead of
-// the whole answer beside the rows made of it, and the server makes the next piece meanwhile.
-constexpr int kPieceRows = 8192;
+// the whole answer beside the rows made of it, and the server makes the next piece meanwhile. Pieces of
+// 1,024 to 2,048 rows took the fewest page faults and the least time for a million visits (8,192: twice
+// to six times the faults, 0.3 s more of CPU); a piece costs the server one more FETCH.
+constexpr int kPieceRows = 2048;
 // While a piece is converted, what has arrived of the next one is taken off the socket every so many
 // rows, so that the server is not held up by a full socket.
 constexpr int kSliceRows = 1024;
@@ -1169,6 +1171,9 @@ bool PgConnection::readPieces(const QString& sql, const Prepared& statement, con
         failFromResult(nullptr);
         return false;
     }
+    // A piece is freed only once the next one is in: freed first, its memory would go back to the system
+    // and be faulted in again for the next piece, page by page.
+    Result converted;
     for (bool more = true; more;) {
         Result piece(nextResult());
         if (PQresultStatus(piece.get()) != PGRES_TUPLES_OK) {
@@ -1189,7 +1194,9 @@ bool PgConnection::readPieces(const QString& sql, const Prepared& statement, con
                 PQconsumeInput(m_conn);
             first = end;
         } while (first < rows);
+        converted = std::move(piece);
     }
+    converted.reset();
     return exec((QByteArray("CLOSE ") + kCursor).constData());
 }
 

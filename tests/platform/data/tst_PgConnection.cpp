@@ -439,7 +439,7 @@ struct CollectingSink : tb::RowSink {
     }
 };
 
-// Parts larger than the pieces a read in parts comes in (8192 rows), one exactly a piece, and empty
+// Parts larger than the pieces a read in parts comes in (2048 rows), one exactly a piece, and empty
 // ones, with every kind of value: the same rows, cells and fields as one read of the whole.
 TEST_F(ServerTest, AReadInPartsComesInPiecesAndReadsAsOneRead) {
     makeTable(*con);
@@ -456,8 +456,8 @@ TEST_F(ServerTest, AReadInPartsComesInPiecesAndReadsAsOneRead) {
         << error();
     const QString sql = "SELECT * FROM tblAll WHERE ID BETWEEN ? AND ? ORDER BY ID";
     const qint64 lowest = std::numeric_limits<qint64>::min(), highest = std::numeric_limits<qint64>::max();
-    const QList<QVariantList> parts = {{lowest, 0},  {1, 8192},     {8193, 8193},
-                                       {9000, 8999}, {8194, 19999}, {20000, highest}};
+    const QList<QVariantList> parts = {{lowest, 0},  {1, 2048},     {2049, 2049},
+                                       {9000, 8999}, {2050, 19999}, {20000, highest}};
     ASSERT_TRUE(con->BeginTrans());
     auto whole = con->Execute(sql, {lowest, highest});
     ASSERT_TRUE(whole) << error();
@@ -477,7 +477,7 @@ TEST_F(ServerTest, AReadInPartsComesInPiecesAndReadsAsOneRead) {
     ASSERT_TRUE(con->ExecutePartsInto(sql, parts, sink)) << error();
     ASSERT_EQ(sink.parts.size(), std::size_t(parts.size()));
     EXPECT_EQ(sink.parts[0].size(), 0);
-    EXPECT_EQ(sink.parts[1].size(), 8192);
+    EXPECT_EQ(sink.parts[1].size(), 2048);
     EXPECT_EQ(sink.parts[3].size(), 0);
     EXPECT_TRUE(sink.all() == expected);
 
@@ -499,7 +499,7 @@ TEST_F(ServerTest, APartThatFailsMidwayFailsTheRead) {
     makeTable(*con);
     ASSERT_GE(con->ExecuteNonQuery("INSERT INTO tblAll (ID) SELECT i FROM generate_series(1, 20000) AS i"), 0)
         << error();
-    // Divides by zero at the row whose ID is the first value: in the second piece of its part (the rows
+    // Divides by zero at the row whose ID is the first value: in a later piece of its part (the rows
     // come in the order they were written, each worked out as it is fetched).
     const QString sql = "SELECT ID, 100 / (ID - ?) AS Share FROM tblAll WHERE ID BETWEEN ? AND ?";
     for (int failing : {0, 1}) {
