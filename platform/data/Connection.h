@@ -76,6 +76,8 @@ struct DbError {
 //   login of its own, in this transaction's state of the register (its snapshot, exported to them); a part
 //   whose login cannot be had runs here after the first. Each part reads through a cursor, a piece of
 //   rows at a time, so the client never holds a part's whole answer; a part that fails fails the read.
+//   Execute inside a BeginTrans reads the same way (a list or a report can be large); elsewhere it reads
+//   the whole answer at once.
 // - lastErrorIsBusy() is true where trying again shortly makes sense: a serialization failure or a
 //   deadlock (another transaction won), a lock not granted in time, a server starting, shutting down or
 //   full, and an established connection lost. A server that cannot be reached at all is not busy.

@@ -659,8 +659,12 @@ bool PgConnection::open() {
 bool PgConnection::login() {
     m_reused = false;
     // Dates in ISO form, and in no zone: the register's times are wall-clock times. A lock another
-    // connection holds is waited for as long as on the register file.
-    QByteArray options = "-c DateStyle=ISO,YMD -c TimeZone=UTC -c extra_float_digits=3 -c lock_timeout=" +
+    // connection holds is waited for as long as on the register file. A read through a cursor is always
+    // read to its end (see readPieces), so its plan is the one that gives all rows soonest, as for a plain
+    // read; the server's default plans a cursor for its first tenth (the visitors present, say, through
+    // every visit in ID order instead of their own index).
+    QByteArray options = "-c DateStyle=ISO,YMD -c TimeZone=UTC -c extra_float_digits=3 "
+                         "-c cursor_tuple_fraction=1 -c lock_timeout=" +
                          QByteArray::number(m_busyTimeoutMs);
     const QString schema = m_settings.value(QStringLiteral("schema"));
     if (!schema.isEmpty()) {
@@ -908,6 +912,7 @@ bool PgConnection::begin(bool write) {
             return false;
     }
     m_reused = false;
+    m_readTransaction = !write;
     if (!write)
         return true;
     if (exec(kWriterLock))
@@ -1043,6 +1048,15 @@ std::unique_ptr<Recordset> PgConnection::execute(const QString& sql, const QVari
     const Prepared* statement = prepare(sql, params);
     if (!statement)
         return nullptr;
+    // The lists and reports read in read transactions, a large answer as often as not: such a read comes
+    // in pieces, as a read in parts does. A write transaction's reads are few and small, one answer each.
+    if (m_readTransaction && inTransaction() && isSelect(*statement)) {
+        auto set = std::make_unique<Recordset>();
+        if (!executeSet(sql, params, *set))
+            return nullptr;
+        set->MoveFirst();
+        return set;
+    }
     const bool changesSchema = statement->changesSchema;
     Result result(run(*statement, params));
     const ExecStatusType status = PQresultStatus(result.get());
@@ -1104,15 +1118,20 @@ bool PgConnection::executeSet(const QString& sql, const QVariantList& params, Re
     });
 }
 
+// Whether a statement is a read a cursor can run.
+bool PgConnection::isSelect(const Prepared& statement) {
+    static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return select.match(statement.translation.sql).hasMatch();
+}
+
 // A read's rows, handed to `take` as they come: through a cursor inside a transaction, else the whole
 // answer at once (a cursor lives only as long as its transaction).
 bool PgConnection::read(const QString& sql, const QVariantList& params, const TakeRows& take) {
     const Prepared* statement = prepare(sql, params);
     if (!statement)
         return false;
-    static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\b"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (inTransaction() && select.match(statement->translation.sql).hasMatch())
+    if (inTransaction() && isSelect(*statement))
         return readPieces(sql, *statement, params, take);
     Result result(run(*statement, params));
     const ExecStatusType status = PQresultStatus(result.get());

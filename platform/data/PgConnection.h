@@ -89,6 +89,7 @@ private:
     const Prepared* prepare(const QString& sql, const QVariantList& params, bool retried = false);
     pg_result* run(const Prepared& statement, const QVariantList& params);
     pg_result* runNamed(const QByteArray& name, const Prepared& statement, const QVariantList& params);
+    static bool isSelect(const Prepared& statement);
     bool read(const QString& sql, const QVariantList& params, const TakeRows& take);
     bool readPieces(const QString& sql, const Prepared& statement, const QVariantList& params,
                     const TakeRows& take);
@@ -109,8 +110,9 @@ private:
     PgTranslator::Catalogue m_catalogue;
     QHash<QString, Prepared> m_prepared;
     int m_nextName = 0;
-    bool m_ownSearchPath = false; // a SET ran: the shared catalogue may not fit this connection
-    bool m_reused = false;        // opened on a kept login, not yet proven by a statement
+    bool m_ownSearchPath = false;   // a SET ran: the shared catalogue may not fit this connection
+    bool m_reused = false;          // opened on a kept login, not yet proven by a statement
+    bool m_readTransaction = false; // the open transaction (if any) was begun to read
 };
 
 } // namespace tb

@@ -439,8 +439,8 @@ struct CollectingSink : tb::RowSink {
     }
 };
 
-// Parts larger than the pieces a read in parts comes in (2048 rows), one exactly a piece, and empty
-// ones, with every kind of value: the same rows, cells and fields as one read of the whole.
+// Parts larger than the pieces a read in a read transaction comes in (2048 rows), one exactly a piece,
+// and empty ones, with every kind of value: the same rows, cells and fields as one read of the whole.
 TEST_F(ServerTest, AReadInPartsComesInPiecesAndReadsAsOneRead) {
     makeTable(*con);
     constexpr int kRows = 20000;
@@ -458,18 +458,25 @@ TEST_F(ServerTest, AReadInPartsComesInPiecesAndReadsAsOneRead) {
     const qint64 lowest = std::numeric_limits<qint64>::min(), highest = std::numeric_limits<qint64>::max();
     const QList<QVariantList> parts = {{lowest, 0},  {1, 2048},     {2049, 2049},
                                        {9000, 8999}, {2050, 19999}, {20000, highest}};
-    ASSERT_TRUE(con->BeginTrans());
+    // Outside a transaction a read comes in one answer: the reference.
     auto whole = con->Execute(sql, {lowest, highest});
     ASSERT_TRUE(whole) << error();
     ASSERT_EQ(whole->RecordCount(), kRows);
+    const QList<QStringList> expected = rowsOf(*whole);
+    ASSERT_TRUE(con->BeginTrans());
+    // In a read transaction the same read comes in pieces.
+    auto inPieces = con->Execute(sql, {lowest, highest});
+    ASSERT_TRUE(inPieces) << error();
+    EXPECT_TRUE(rowsOf(*inPieces) == expected);
     auto inParts = con->ExecuteParts(sql, parts);
     ASSERT_TRUE(inParts) << error();
-    ASSERT_EQ(inParts->fieldCount(), whole->fieldCount());
-    for (int c = 0; c < whole->fieldCount(); ++c) {
-        EXPECT_EQ(inParts->fieldName(c), whole->fieldName(c));
-        EXPECT_EQ(inParts->isDateTimeField(c), whole->isDateTimeField(c)) << c;
+    for (const tb::Recordset* read : {inPieces.get(), inParts.get()}) {
+        ASSERT_EQ(read->fieldCount(), whole->fieldCount());
+        for (int c = 0; c < whole->fieldCount(); ++c) {
+            EXPECT_EQ(read->fieldName(c), whole->fieldName(c));
+            EXPECT_EQ(read->isDateTimeField(c), whole->isDateTimeField(c)) << c;
+        }
     }
-    const QList<QStringList> expected = rowsOf(*whole);
     EXPECT_TRUE(rowsOf(*inParts) == expected);
     EXPECT_EQ(inParts->AbsolutePosition(), 0);
 
