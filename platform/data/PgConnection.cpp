@@ -402,8 +402,6 @@ constexpr int kPieceRows = 2048;
 // While a piece is converted, what has arrived of the next one is taken off the socket every so many
 // rows, so that the server is not held up by a full socket.
 constexpr int kSliceRows = 1024;
-// The one cursor of a connection: a read runs to its end (or fails the transaction) before the next.
-constexpr const char* kCursor = "tb_piece";
 
 // The fields of a set read from the server: the statement's own spelling of each name where the
 // translation knows it, and which columns hold dates or times.
@@ -913,6 +911,7 @@ bool PgConnection::begin(bool write) {
     }
     m_reused = false;
     m_readTransaction = !write;
+    m_openCursors.clear(); // the last transaction's ended with it
     if (!write)
         return true;
     if (exec(kWriterLock))
@@ -1164,11 +1163,20 @@ PGresult* PgConnection::nextResult() {
 // what has arrived of the next piece is read off the socket. A failure of any piece fails the read.
 bool PgConnection::readPieces(const QString& sql, const Prepared& statement, const QVariantList& params,
                               const TakeRows& take) {
+    // Each statement has a cursor of its own name. A cursor read to its end is left to the end of its
+    // transaction, which closes it: a CLOSE would cost every read one more exchange with the server. Only
+    // the same statement read again in the same transaction closes it first.
+    const QByteArray cursor = "tb_" + statement.name;
+    if (m_openCursors.contains(cursor)) {
+        if (!exec(("CLOSE " + cursor).constData()))
+            return false;
+        m_openCursors.remove(cursor);
+    }
     QByteArray declareName = statement.declareName;
     if (declareName.isEmpty()) {
         declareName = statement.name + 'c';
         const QByteArray text =
-            QByteArray("DECLARE ") + kCursor + " NO SCROLL CURSOR FOR " + statement.translation.sql.toUtf8();
+            "DECLARE " + cursor + " NO SCROLL CURSOR FOR " + statement.translation.sql.toUtf8();
         Result prepared(PQprepare(m_conn, declareName.constData(), text.constData(),
                                   static_cast<int>(statement.types.size()), statement.types.data()));
         if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
@@ -1183,9 +1191,9 @@ bool PgConnection::readPieces(const QString& sql, const Prepared& statement, con
             failFromResult(declared.get());
             return false;
         }
+        m_openCursors.insert(cursor);
     }
-    const QByteArray fetch =
-        "FETCH FORWARD " + QByteArray::number(kPieceRows) + " FROM " + QByteArray(kCursor);
+    const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(kPieceRows) + " FROM " + cursor;
     if (!PQsendQuery(m_conn, fetch.constData())) {
         failFromResult(nullptr);
         return false;
@@ -1215,8 +1223,7 @@ bool PgConnection::readPieces(const QString& sql, const Prepared& statement, con
         } while (first < rows);
         converted = std::move(piece);
     }
-    converted.reset();
-    return exec((QByteArray("CLOSE ") + kCursor).constData());
+    return true;
 }
 
 int PgConnection::executeNonQuery(const QString& sql, const QVariantList& params) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 #include <vector>
@@ -113,6 +114,7 @@ private:
     bool m_ownSearchPath = false;   // a SET ran: the shared catalogue may not fit this connection
     bool m_reused = false;          // opened on a kept login, not yet proven by a statement
     bool m_readTransaction = false; // the open transaction (if any) was begun to read
+    QSet<QByteArray> m_openCursors; // declared in the open transaction (see readPieces)
 };
 
 } // namespace tb
