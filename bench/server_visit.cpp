@@ -229,14 +229,22 @@ void BM_Server_CheckIn_Floor(benchmark::State& state) {
 
 // ---- Check-out ----------------------------------------------------------------------------------------
 
+// A visit already checked out is refused, so each one checked out is made present again, off the clock,
+// before its turn comes round again.
 void BM_Server_CheckOut_Library(benchmark::State& state) {
     Register& reg = registerOf(int(state.range(0)));
     auto visit = visitOn(reg);
+    Bare bare(reg.database);
     int next = 0;
     for (auto _ : state) {
         const QString& id = reg.present[next++ % reg.present.size()];
         if (!visit->CheckOutVisitor(id, kTimeOut, kDate))
             state.SkipWithError("check-out failed");
+        state.PauseTiming();
+        bare.run("UPDATE \"tblVisitor\" SET \"CheckedOut\" = 'NO', \"CheckOutTime\" = NULL, "
+                 "\"CheckOutDate\" = NULL WHERE \"VisitorID\" = $1",
+                 {id.toUtf8()});
+        state.ResumeTiming();
     }
     finish(state, reg);
 }
