@@ -28,6 +28,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace {
 
 PostgresServer& server() {
@@ -181,6 +183,15 @@ void finish(benchmark::State& state, const Register& reg) {
     state.counters["rows"] = reg.rows;
 }
 
+// CPU time of the whole process (every thread, not the server's processes), in seconds: a read in parts
+// converts on threads of its own, which the benchmark's CPU column (the calling thread's) leaves out.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // ---- Check-in -----------------------------------------------------------------------------------------
 
 void BM_Server_CheckIn_Library(benchmark::State& state) {
@@ -218,14 +229,22 @@ void BM_Server_CheckIn_Floor(benchmark::State& state) {
 
 // ---- Check-out ----------------------------------------------------------------------------------------
 
+// A visit already checked out is refused, so each one checked out is made present again, off the clock,
+// before its turn comes round again.
 void BM_Server_CheckOut_Library(benchmark::State& state) {
     Register& reg = registerOf(int(state.range(0)));
     auto visit = visitOn(reg);
+    Bare bare(reg.database);
     int next = 0;
     for (auto _ : state) {
         const QString& id = reg.present[next++ % reg.present.size()];
         if (!visit->CheckOutVisitor(id, kTimeOut, kDate))
             state.SkipWithError("check-out failed");
+        state.PauseTiming();
+        bare.run("UPDATE \"tblVisitor\" SET \"CheckedOut\" = 'NO', \"CheckOutTime\" = NULL, "
+                 "\"CheckOutDate\" = NULL WHERE \"VisitorID\" = $1",
+                 {id.toUtf8()});
+        state.ResumeTiming();
     }
     finish(state, reg);
 }
@@ -251,11 +270,13 @@ void BM_Server_LoadVisitors_Library(benchmark::State& state) {
     Register& reg = registerOf(int(state.range(0)));
     auto visit = visitOn(reg);
     resetPeak();
+    const double cpu = processCpuSeconds();
     for (auto _ : state) {
         std::unique_ptr<tb::Recordset> rows = visit->LoadVisitors();
         if (!rows || rows->RecordCount() < reg.rows)
             state.SkipWithError("LoadVisitors failed");
     }
+    state.counters["process_cpu_s"] = (processCpuSeconds() - cpu) / double(state.iterations());
     state.counters["peak_MiB"] = peakMiB();
     finish(state, reg);
 }
@@ -264,8 +285,10 @@ void BM_Server_LoadVisitors_Library(benchmark::State& state) {
 void BM_Server_LoadVisitors_Floor(benchmark::State& state) {
     Register& reg = registerOf(int(state.range(0)));
     Bare bare(reg.database);
+    resetPeak();
     for (auto _ : state)
         benchmark::DoNotOptimize(bare.run("SELECT * FROM \"tblVisitor\" ORDER BY \"ID\""));
+    state.counters["peak_MiB"] = peakMiB();
     finish(state, reg);
 }
 
@@ -301,10 +324,14 @@ void BM_Server_ListRows_Library(benchmark::State& state) {
     Register& reg = registerOf(int(state.range(0)));
     auto visit = visitOn(reg);
     CountingSink sink;
+    resetPeak();
+    const double cpu = processCpuSeconds();
     for (auto _ : state) {
         if (!visit->LoadListRows(Visit::ListRows::All, sink) || sink.rows < reg.rows)
             state.SkipWithError("LoadListRows failed");
     }
+    state.counters["process_cpu_s"] = (processCpuSeconds() - cpu) / double(state.iterations());
+    state.counters["peak_MiB"] = peakMiB();
     finish(state, reg);
 }
 

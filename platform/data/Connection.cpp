@@ -849,20 +849,27 @@ std::unique_ptr<Recordset> Connection::ExecuteParts(const QString& sql, const QL
             d->pg->fail(SQLITE_MISUSE, QStringLiteral("A read in parts needs at least one list of values."));
             return nullptr;
         }
-        // Into a record set the parts run here, one after another: the client library holds a part's whole
-        // answer beside the rows made of it, and parts at once held 900 MB for a million visits.
-        std::unique_ptr<Recordset> result = d->pg->execute(sql, parts.first());
-        for (qsizetype i = 1; result && i < parts.size(); ++i) {
-            std::unique_ptr<Recordset> rows = d->pg->execute(sql, parts.at(i));
-            if (!rows)
-                return nullptr;
-            if (!result->takeRows(*rows)) {
+        // Each part into a set of its own, at once on logins of their own in this transaction's state of the
+        // register (as ExecutePartsInto), each through a cursor a piece at a time so that no part's whole
+        // answer is held beside its rows; the sets are then joined in the order of the parts.
+        const int count = static_cast<int>(parts.size());
+        std::vector<std::unique_ptr<Recordset>> sets(static_cast<std::size_t>(count));
+        const bool ok = d->pg->runParts(count, [&](PgConnection& on, int part) {
+            auto& set = sets[static_cast<std::size_t>(part)];
+            set = std::make_unique<Recordset>();
+            return on.executeSet(sql, parts.at(part), *set);
+        });
+        if (!ok)
+            return nullptr;
+        std::unique_ptr<Recordset> result = std::move(sets.front());
+        for (std::size_t i = 1; i < sets.size(); ++i) {
+            if (!result->takeRows(*sets[i])) {
                 d->pg->fail(SQLITE_ERROR, QStringLiteral("The parts of a read do not have the same fields."));
                 return nullptr;
             }
+            sets[i].reset();
         }
-        if (result)
-            result->MoveFirst();
+        result->MoveFirst();
         return result;
     }
     if (!d->requireOpen())

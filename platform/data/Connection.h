@@ -72,9 +72,12 @@ struct DbError {
 //   most busyTimeout(), for every other write transaction on the database to end, and then reads what
 //   they committed: one writer at a time, as on the file. Plain statements outside a write transaction do
 //   not wait for it.
-// - ExecuteParts runs the parts one after another on this connection. ExecutePartsInto runs the first part
-//   here and each other part at the same time on a login of its own, in this transaction's state of the
-//   register (its snapshot, exported to them); a part whose login cannot be had runs here after the first.
+// - ExecuteParts and ExecutePartsInto run the first part here and each other part at the same time on a
+//   login of its own, in this transaction's state of the register (its snapshot, exported to them); a part
+//   whose login cannot be had runs here after the first. Each part reads through a cursor, a piece of
+//   rows at a time, so the client never holds a part's whole answer; a part that fails fails the read.
+//   Execute inside a BeginTrans reads the same way (a list or a report can be large); elsewhere it reads
+//   the whole answer at once.
 // - lastErrorIsBusy() is true where trying again shortly makes sense: a serialization failure or a
 //   deadlock (another transaction won), a lock not granted in time, a server starting, shutting down or
 //   full, and an established connection lost. A server that cannot be reached at all is not busy.

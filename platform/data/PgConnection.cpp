@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 
 #include <cstdlib>
@@ -198,13 +199,37 @@ int digits(const char* p, int n, bool* ok) {
     return value;
 }
 
-// "YYYY-MM-DD" (the server's ISO form).
-QDate parseDate(const char* p, int n) {
+constexpr double kMsPerDay = 86400000.0;
+
+// The days from 30 December 1899 (the file engine's day 0) to a day of the proleptic Gregorian calendar,
+// counted with whole numbers alone: a million visits have two dates each.
+qint64 daysFromZero(int year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    constexpr qint64 kZeroFrom0000March = 693899; // 30 December 1899, counted the same way
+    return qint64(era) * 146097 + dayOfEra - kZeroFrom0000March;
+}
+
+// "YYYY-MM-DD" (the server's ISO form) as days from day 0; false when it is not a date of the common era
+// (infinity, a year past 9999, or one followed by " BC").
+bool parseDays(const char* p, int n, qint64* days) {
     bool ok = true;
-    if (n < 10 || p[4] != '-' || p[7] != '-')
-        return {};
-    const QDate date(digits(p, 4, &ok), digits(p + 5, 2, &ok), digits(p + 8, 2, &ok));
-    return ok ? date : QDate();
+    if (n < 10 || p[4] != '-' || p[7] != '-' || (n > 10 && p[10] != ' '))
+        return false;
+    if (n >= 13 && p[n - 3] == ' ' && p[n - 2] == 'B' && p[n - 1] == 'C')
+        return false;
+    const int year = digits(p, 4, &ok), month = digits(p + 5, 2, &ok), day = digits(p + 8, 2, &ok);
+    if (!ok || year < 1 || month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return false;
+    *days = daysFromZero(year, month, day);
+    return true;
 }
 
 // "HH:MM:SS[.ffffff][+zz]" to the millisecond, rounded; -1 when it is not a time. 24:00:00 is the last
@@ -247,20 +272,24 @@ void cellAt(PGresult* result, int row, int column, Column kind, Recordset::CellV
             QByteArray* scratch) {
     using Kind = Recordset::CellView::Kind;
     *cell = Recordset::CellView();
-    if (PQgetisnull(result, row, column))
+    // Only an empty value can be a null: most cells need no second look.
+    const int bytes = PQgetlength(result, row, column);
+    if (bytes == 0 && PQgetisnull(result, row, column))
         return;
     const char* text = PQgetvalue(result, row, column);
-    const int bytes = PQgetlength(result, row, column);
     auto asText = [&] {
         cell->kind = Kind::Text;
         cell->utf8 = text;
         cell->bytes = bytes;
     };
     switch (kind) {
-    case Column::Integer:
+    case Column::Integer: {
         cell->kind = Kind::Integer;
-        cell->integer = std::strtoll(text, nullptr, 10);
+        const auto [end, fault] = std::from_chars(text, text + bytes, cell->integer);
+        if (fault != std::errc() || end != text + bytes)
+            cell->integer = std::strtoll(text, nullptr, 10);
         return;
+    }
     case Column::Real:
         cell->kind = Kind::Real;
         cell->real = std::strtod(text, nullptr);
@@ -283,26 +312,31 @@ void cellAt(PGresult* result, int row, int column, Column kind, Recordset::CellV
         cell->integer = text[0] == 't' ? 1 : 0;
         return;
     case Column::Date: {
-        const QDate date = parseDate(text, bytes);
-        if (!date.isValid())
-            return asText(); // infinity, or a date before the common era
-        setDays(JetDate::fromDate(date), cell);
+        qint64 days = 0;
+        if (!parseDays(text, bytes, &days) || bytes != 10)
+            return asText();
+        cell->kind = Kind::Integer;
+        cell->integer = days;
         return;
     }
     case Column::Time: {
         const qint64 ms = parseTimeMs(text, bytes);
         if (ms < 0)
             return asText();
-        setDays(JetDate::fromTime(QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms))), cell);
+        setDays(static_cast<double>(ms) / kMsPerDay, cell);
         return;
     }
     case Column::Timestamp: {
-        const QDate date = parseDate(text, bytes);
+        // The whole part counts back before day 0 while the fraction still counts forward, as the file
+        // engine keeps such a moment.
+        qint64 days = 0;
         const qint64 ms = bytes > 11 ? parseTimeMs(text + 11, bytes - 11) : -1;
-        if (!date.isValid() || ms < 0)
+        if (!parseDays(text, bytes, &days) || ms < 0)
             return asText();
+        const double whole = static_cast<double>(days);
+        const double fraction = static_cast<double>(ms) / kMsPerDay;
         cell->kind = Kind::Real;
-        cell->real = JetDate::fromParts(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+        cell->real = whole < 0 ? whole - fraction : whole + fraction;
         return;
     }
     case Column::Bytes: {
@@ -358,6 +392,65 @@ struct ResultDeleter {
     void operator()(PGresult* result) const { PQclear(result); }
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// A read inside a transaction comes through a cursor, this many rows at a time: the client library then
+// holds at most two pieces of the answer (the one being converted and the next one arriving) instead of
+// the whole answer beside the rows made of it, and the server makes the next piece meanwhile. Pieces of
+// 1,024 to 2,048 rows took the fewest page faults and the least time for a million visits (8,192: twice
+// to six times the faults, 0.3 s more of CPU); a piece costs the server one more FETCH.
+constexpr int kPieceRows = 2048;
+// While a piece is converted, what has arrived of the next one is taken off the socket every so many
+// rows, so that the server is not held up by a full socket.
+constexpr int kSliceRows = 1024;
+
+// The fields of a set read from the server: the statement's own spelling of each name where the
+// translation knows it, and which columns hold dates or times.
+void setFieldsOf(PGresult* result, const QStringList& fullNames, Recordset& set) {
+    const int columns = PQnfields(result);
+    QStringList names;
+    std::vector<bool> dates(static_cast<std::size_t>(columns), false);
+    for (int c = 0; c < columns; ++c) {
+        const bool named = fullNames.size() == columns && !fullNames.at(c).isEmpty();
+        names << (named ? fullNames.at(c) : QString::fromUtf8(PQfname(result, c)));
+        dates[static_cast<std::size_t>(c)] = isDateType(PQftype(result, c));
+    }
+    set.setFields(names, dates);
+}
+
+std::vector<Column> columnsOf(PGresult* result) {
+    std::vector<Column> kinds(static_cast<std::size_t>(PQnfields(result)));
+    for (std::size_t c = 0; c < kinds.size(); ++c)
+        kinds[c] = columnOf(PQftype(result, static_cast<int>(c)));
+    return kinds;
+}
+
+// Rows [first, end) of a result added to a set.
+void addRows(PGresult* result, int first, int end, const std::vector<Column>& kinds, Recordset& set,
+             QByteArray* scratch) {
+    const int columns = static_cast<int>(kinds.size());
+    Recordset::CellView cell;
+    for (int row = first; row < end; ++row) {
+        set.beginRow();
+        for (int c = 0; c < columns; ++c) {
+            cellAt(result, row, c, kinds[static_cast<std::size_t>(c)], &cell, scratch);
+            switch (cell.kind) {
+            case Recordset::CellView::Kind::Null:
+                set.addNull();
+                break;
+            case Recordset::CellView::Kind::Integer:
+                set.addInteger(cell.integer);
+                break;
+            case Recordset::CellView::Kind::Real:
+                set.addReal(cell.real);
+                break;
+            case Recordset::CellView::Kind::Text:
+                set.addText(cell.utf8, cell.bytes);
+                break;
+            }
+        }
+        set.endRow();
+    }
+}
 
 } // namespace
 
@@ -564,8 +657,12 @@ bool PgConnection::open() {
 bool PgConnection::login() {
     m_reused = false;
     // Dates in ISO form, and in no zone: the register's times are wall-clock times. A lock another
-    // connection holds is waited for as long as on the register file.
-    QByteArray options = "-c DateStyle=ISO,YMD -c TimeZone=UTC -c extra_float_digits=3 -c lock_timeout=" +
+    // connection holds is waited for as long as on the register file. A read through a cursor is always
+    // read to its end (see readPieces), so its plan is the one that gives all rows soonest, as for a plain
+    // read; the server's default plans a cursor for its first tenth (the visitors present, say, through
+    // every visit in ID order instead of their own index).
+    QByteArray options = "-c DateStyle=ISO,YMD -c TimeZone=UTC -c extra_float_digits=3 "
+                         "-c cursor_tuple_fraction=1 -c lock_timeout=" +
                          QByteArray::number(m_busyTimeoutMs);
     const QString schema = m_settings.value(QStringLiteral("schema"));
     if (!schema.isEmpty()) {
@@ -813,6 +910,8 @@ bool PgConnection::begin(bool write) {
             return false;
     }
     m_reused = false;
+    m_readTransaction = !write;
+    m_openCursors.clear(); // the last transaction's ended with it
     if (!write)
         return true;
     if (exec(kWriterLock))
@@ -920,6 +1019,11 @@ const PgConnection::Prepared* PgConnection::prepare(const QString& sql, const QV
 }
 
 PGresult* PgConnection::run(const Prepared& statement, const QVariantList& params) {
+    return runNamed(statement.name, statement, params);
+}
+
+PGresult* PgConnection::runNamed(const QByteArray& name, const Prepared& statement,
+                                 const QVariantList& params) {
     const int count = static_cast<int>(statement.types.size());
     std::vector<QByteArray> texts(static_cast<std::size_t>(count));
     std::vector<const char*> values(static_cast<std::size_t>(count), nullptr);
@@ -936,14 +1040,22 @@ PGresult* PgConnection::run(const Prepared& statement, const QVariantList& param
             lengths[at] = static_cast<int>(texts[at].size());
         }
     }
-    return PQexecPrepared(m_conn, statement.name.constData(), count, values.data(), lengths.data(), nullptr,
-                          0);
+    return PQexecPrepared(m_conn, name.constData(), count, values.data(), lengths.data(), nullptr, 0);
 }
 
 std::unique_ptr<Recordset> PgConnection::execute(const QString& sql, const QVariantList& params) {
     const Prepared* statement = prepare(sql, params);
     if (!statement)
         return nullptr;
+    // The lists and reports read in read transactions, a large answer as often as not: such a read comes
+    // in pieces, as a read in parts does. A write transaction's reads are few and small, one answer each.
+    if (m_readTransaction && inTransaction() && isSelect(*statement)) {
+        auto set = std::make_unique<Recordset>();
+        if (!executeSet(sql, params, *set))
+            return nullptr;
+        set->MoveFirst();
+        return set;
+    }
     const bool changesSchema = statement->changesSchema;
     Result result(run(*statement, params));
     const ExecStatusType status = PQresultStatus(result.get());
@@ -952,41 +1064,9 @@ std::unique_ptr<Recordset> PgConnection::execute(const QString& sql, const QVari
         return nullptr;
     }
     auto set = std::make_unique<Recordset>();
-    const int columns = PQnfields(result.get());
-    QStringList names;
-    std::vector<bool> dates(static_cast<std::size_t>(columns), false);
-    std::vector<Column> kinds(static_cast<std::size_t>(columns));
-    const QStringList& fullNames = statement->translation.fieldNames;
-    for (int c = 0; c < columns; ++c) {
-        const bool named = fullNames.size() == columns && !fullNames.at(c).isEmpty();
-        names << (named ? fullNames.at(c) : QString::fromUtf8(PQfname(result.get(), c)));
-        kinds[static_cast<std::size_t>(c)] = columnOf(PQftype(result.get(), c));
-        dates[static_cast<std::size_t>(c)] = isDateType(PQftype(result.get(), c));
-    }
-    set->setFields(names, dates);
-    Recordset::CellView cell;
+    setFieldsOf(result.get(), statement->translation.fieldNames, *set);
     QByteArray scratch;
-    for (int row = 0, rows = PQntuples(result.get()); row < rows; ++row) {
-        set->beginRow();
-        for (int c = 0; c < columns; ++c) {
-            cellAt(result.get(), row, c, kinds[static_cast<std::size_t>(c)], &cell, &scratch);
-            switch (cell.kind) {
-            case Recordset::CellView::Kind::Null:
-                set->addNull();
-                break;
-            case Recordset::CellView::Kind::Integer:
-                set->addInteger(cell.integer);
-                break;
-            case Recordset::CellView::Kind::Real:
-                set->addReal(cell.real);
-                break;
-            case Recordset::CellView::Kind::Text:
-                set->addText(cell.utf8, cell.bytes);
-                break;
-            }
-        }
-        set->endRow();
-    }
+    addRows(result.get(), 0, PQntuples(result.get()), columnsOf(result.get()), *set, &scratch);
     set->MoveFirst();
     if (changesSchema && PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
         m_prepared.clear();
@@ -996,29 +1076,153 @@ std::unique_ptr<Recordset> PgConnection::execute(const QString& sql, const QVari
 }
 
 bool PgConnection::executeInto(const QString& sql, const QVariantList& params, RowSink& sink, int part) {
+    std::vector<Column> kinds;
+    std::vector<Recordset::CellView> cells;
+    std::vector<QByteArray> scratch;
+    bool started = false;
+    const bool ok = read(sql, params, [&](PGresult* result, int first, int end) {
+        if (!started) {
+            started = true;
+            kinds = columnsOf(result);
+            cells.resize(std::max<std::size_t>(kinds.size(), 1));
+            scratch.resize(cells.size());
+        }
+        const int columns = static_cast<int>(kinds.size());
+        for (int row = first; row < end; ++row) {
+            for (int c = 0; c < columns; ++c) {
+                const std::size_t at = static_cast<std::size_t>(c);
+                cellAt(result, row, c, kinds[at], &cells[at], &scratch[at]);
+            }
+            sink.addRow(part, cells.data(), columns);
+        }
+    });
+    if (!ok)
+        return false;
+    sink.endPart(part);
+    return true;
+}
+
+bool PgConnection::executeSet(const QString& sql, const QVariantList& params, Recordset& into) {
+    std::vector<Column> kinds;
+    QByteArray scratch;
+    bool started = false;
+    return read(sql, params, [&](PGresult* result, int first, int end) {
+        if (!started) {
+            started = true;
+            kinds = columnsOf(result);
+            if (into.fieldCount() == 0)
+                setFieldsOf(result, m_prepared.value(sql).translation.fieldNames, into);
+        }
+        addRows(result, first, end, kinds, into, &scratch);
+    });
+}
+
+// Whether a statement is a read a cursor can run.
+bool PgConnection::isSelect(const Prepared& statement) {
+    static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return select.match(statement.translation.sql).hasMatch();
+}
+
+// A read's rows, handed to `take` as they come: through a cursor inside a transaction, else the whole
+// answer at once (a cursor lives only as long as its transaction).
+bool PgConnection::read(const QString& sql, const QVariantList& params, const TakeRows& take) {
     const Prepared* statement = prepare(sql, params);
     if (!statement)
         return false;
+    if (inTransaction() && isSelect(*statement))
+        return readPieces(sql, *statement, params, take);
     Result result(run(*statement, params));
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         failFromResult(result.get());
         return false;
     }
-    const int columns = PQnfields(result.get());
-    std::vector<Column> kinds(static_cast<std::size_t>(columns));
-    for (int c = 0; c < columns; ++c)
-        kinds[static_cast<std::size_t>(c)] = columnOf(PQftype(result.get(), c));
-    std::vector<Recordset::CellView> cells(static_cast<std::size_t>(std::max(columns, 1)));
-    std::vector<QByteArray> scratch(static_cast<std::size_t>(std::max(columns, 1)));
-    for (int row = 0, rows = PQntuples(result.get()); row < rows; ++row) {
-        for (int c = 0; c < columns; ++c) {
-            const std::size_t at = static_cast<std::size_t>(c);
-            cellAt(result.get(), row, c, kinds[at], &cells[at], &scratch[at]);
+    take(result.get(), 0, PQntuples(result.get()));
+    return true;
+}
+
+// The one result of a command sent with PQsendQuery, after its end was read.
+PGresult* PgConnection::nextResult() {
+    PGresult* result = PQgetResult(m_conn);
+    while (PGresult* extra = PQgetResult(m_conn)) {
+        // None is expected; a failure among them is the one that counts.
+        const ExecStatusType status = PQresultStatus(extra);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            PQclear(result);
+            result = extra;
+        } else {
+            PQclear(extra);
         }
-        sink.addRow(part, cells.data(), columns);
     }
-    sink.endPart(part);
+    return result;
+}
+
+// The rows of a read through a cursor, a piece at a time. The next piece is asked for before this one is
+// converted, so the server makes it meanwhile; each piece is handed to `take` in slices, and between them
+// what has arrived of the next piece is read off the socket. A failure of any piece fails the read.
+bool PgConnection::readPieces(const QString& sql, const Prepared& statement, const QVariantList& params,
+                              const TakeRows& take) {
+    // Each statement has a cursor of its own name. A cursor read to its end is left to the end of its
+    // transaction, which closes it: a CLOSE would cost every read one more exchange with the server. Only
+    // the same statement read again in the same transaction closes it first.
+    const QByteArray cursor = "tb_" + statement.name;
+    if (m_openCursors.contains(cursor)) {
+        if (!exec(("CLOSE " + cursor).constData()))
+            return false;
+        m_openCursors.remove(cursor);
+    }
+    QByteArray declareName = statement.declareName;
+    if (declareName.isEmpty()) {
+        declareName = statement.name + 'c';
+        const QByteArray text =
+            "DECLARE " + cursor + " NO SCROLL CURSOR FOR " + statement.translation.sql.toUtf8();
+        Result prepared(PQprepare(m_conn, declareName.constData(), text.constData(),
+                                  static_cast<int>(statement.types.size()), statement.types.data()));
+        if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
+            failFromResult(prepared.get());
+            return false;
+        }
+        m_prepared[sql].declareName = declareName;
+    }
+    {
+        Result declared(runNamed(declareName, statement, params));
+        if (PQresultStatus(declared.get()) != PGRES_COMMAND_OK) {
+            failFromResult(declared.get());
+            return false;
+        }
+        m_openCursors.insert(cursor);
+    }
+    const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(kPieceRows) + " FROM " + cursor;
+    if (!PQsendQuery(m_conn, fetch.constData())) {
+        failFromResult(nullptr);
+        return false;
+    }
+    // A piece is freed only once the next one is in: freed first, its memory would go back to the system
+    // and be faulted in again for the next piece, page by page.
+    Result converted;
+    for (bool more = true; more;) {
+        Result piece(nextResult());
+        if (PQresultStatus(piece.get()) != PGRES_TUPLES_OK) {
+            failFromResult(piece.get());
+            return false;
+        }
+        const int rows = PQntuples(piece.get());
+        more = rows == kPieceRows;
+        if (more && !PQsendQuery(m_conn, fetch.constData())) {
+            failFromResult(nullptr);
+            return false;
+        }
+        int first = 0;
+        do {
+            const int end = std::min(rows, first + kSliceRows);
+            take(piece.get(), first, end);
+            if (more)
+                PQconsumeInput(m_conn);
+            first = end;
+        } while (first < rows);
+        converted = std::move(piece);
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 #include <vector>
@@ -41,7 +42,12 @@ public:
     // login of its own in a thread of its own, in this transaction's state of the register. `runPart`
     // runs one part on the connection it is given; false stops the read with that connection's error.
     bool runParts(int parts, const std::function<bool(PgConnection&, int)>& runPart);
+    // The rows of a read handed to `sink` as part `part`. Inside a transaction they come through a cursor,
+    // a piece at a time (see readPieces); outside one, in one answer.
     bool executeInto(const QString& sql, const QVariantList& params, RowSink& sink, int part);
+    // The rows of a read added to `into`, whose fields are set from the read when it has none yet; as
+    // executeInto, a piece at a time inside a transaction.
+    bool executeSet(const QString& sql, const QVariantList& params, Recordset& into);
     int executeNonQuery(const QString& sql, const QVariantList& params);
 
     Connection::FileState checkServer();
@@ -63,7 +69,10 @@ private:
         PgTranslator::Result translation;
         std::vector<unsigned int> types; // the type the server expects for each value
         bool changesSchema = false;
+        QByteArray declareName; // the same read opening a cursor (see readPieces), once it was needed
     };
+    // Takes rows [first, end) of one answer (a piece or the whole).
+    using TakeRows = std::function<void(pg_result*, int first, int end)>;
 
     // A login kept after close(), with the statements prepared on it (see takeIdle).
     struct Idle {
@@ -80,6 +89,12 @@ private:
 
     const Prepared* prepare(const QString& sql, const QVariantList& params, bool retried = false);
     pg_result* run(const Prepared& statement, const QVariantList& params);
+    pg_result* runNamed(const QByteArray& name, const Prepared& statement, const QVariantList& params);
+    static bool isSelect(const Prepared& statement);
+    bool read(const QString& sql, const QVariantList& params, const TakeRows& take);
+    bool readPieces(const QString& sql, const Prepared& statement, const QVariantList& params,
+                    const TakeRows& take);
+    pg_result* nextResult();
     bool exec(const char* sql);
     bool loadCatalogue();
     QString catalogueKey() const;
@@ -96,8 +111,10 @@ private:
     PgTranslator::Catalogue m_catalogue;
     QHash<QString, Prepared> m_prepared;
     int m_nextName = 0;
-    bool m_ownSearchPath = false; // a SET ran: the shared catalogue may not fit this connection
-    bool m_reused = false;        // opened on a kept login, not yet proven by a statement
+    bool m_ownSearchPath = false;   // a SET ran: the shared catalogue may not fit this connection
+    bool m_reused = false;          // opened on a kept login, not yet proven by a statement
+    bool m_readTransaction = false; // the open transaction (if any) was begun to read
+    QSet<QByteArray> m_openCursors; // declared in the open transaction (see readPieces)
 };
 
 } // namespace tb

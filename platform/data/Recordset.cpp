@@ -4,10 +4,15 @@
 #include "core/JetDate.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <numeric>
 #include <thread>
+
+#include <sys/mman.h>
 
 namespace tb {
 
@@ -27,10 +32,51 @@ enum Tag : unsigned char {
 constexpr std::size_t kFirstChunk = 4 * 1024;
 constexpr std::size_t kLargestChunk = 4 * 1024 * 1024;
 
+// A chunk's memory. The large ones are mapped on their own, in huge pages where the system gives them on
+// request: filling a million rows otherwise costs a page fault for every 4 KiB (a quarter of the time of
+// reading them from the server), and a chunk mapped on its own goes back to the system when it is freed.
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+
+struct ChunkFree {
+    std::size_t mapped = 0; // the size of a mapping of its own; 0: from the heap
+    void operator()(char* p) const {
+        if (mapped)
+            ::munmap(p, mapped);
+        else
+            std::free(p);
+    }
+};
+
+using ChunkMemory = std::unique_ptr<char[], ChunkFree>;
+
+ChunkMemory chunkMemory(std::size_t capacity) {
+    if (capacity >= kHugePage && capacity % kHugePage == 0) {
+        // Mapped a huge page larger than asked, so that a start on a huge page's boundary is in it.
+        const std::size_t span = capacity + kHugePage;
+        void* area = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area != MAP_FAILED) {
+            const auto base = reinterpret_cast<std::uintptr_t>(area);
+            const std::uintptr_t start = (base + kHugePage - 1) & ~(kHugePage - 1);
+            if (start > base)
+                ::munmap(area, start - base);
+            if (const std::size_t tail = base + span - (start + capacity))
+                ::munmap(reinterpret_cast<void*>(start + capacity), tail);
+#ifdef MADV_HUGEPAGE
+            ::madvise(reinterpret_cast<void*>(start), capacity, MADV_HUGEPAGE);
+#endif
+            return ChunkMemory(reinterpret_cast<char*>(start), ChunkFree{capacity});
+        }
+    }
+    void* p = std::malloc(capacity);
+    if (!p)
+        throw std::bad_alloc();
+    return ChunkMemory(static_cast<char*>(p), ChunkFree{});
+}
+
 // Rows are appended to chunks that never move once written; a chunk never reallocates, so a million rows
 // never need twice their size while a buffer grows.
 struct Chunk {
-    std::unique_ptr<char[]> data;
+    ChunkMemory data;
     std::size_t capacity = 0;
     std::size_t used = 0;
 };
@@ -241,7 +287,7 @@ struct Recordset::Impl {
                 chunks.empty() ? kFirstChunk : std::min(chunks.back().capacity * 2, kLargestChunk);
             capacity = std::max(capacity, size);
             Chunk chunk;
-            chunk.data.reset(new char[capacity]);
+            chunk.data = chunkMemory(capacity);
             chunk.capacity = capacity;
             chunks.push_back(std::move(chunk));
         }

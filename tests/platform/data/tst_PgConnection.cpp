@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -191,6 +192,49 @@ TEST_F(ServerTest, EveryKindOfValueReadsBackAsTheFileGivesIt) {
     EXPECT_EQ(found->RecordCount(), 1);
 }
 
+// Dates and moments across the calendar read as the file keeps them: days from 30 December 1899, whole
+// for a date, the fraction counting forward from a day before day 0 too. A date the file cannot hold (before
+// the common era, infinity) stays the server's text.
+TEST_F(ServerTest, DatesAcrossTheCalendarReadAsTheFileKeepsThem) {
+    const struct {
+        const char* literal;
+        QVariant expected; // a whole or real number of days, or the text
+    } cases[] = {
+        {"DATE '1899-12-30'", qint64(0)},
+        {"DATE '1899-12-29'", qint64(-1)},
+        {"DATE '0001-01-01'", qint64(tb::JetDate::fromDate(QDate(1, 1, 1)))},
+        {"DATE '1900-03-01'", qint64(tb::JetDate::fromDate(QDate(1900, 3, 1)))},
+        {"DATE '2000-02-29'", qint64(tb::JetDate::fromDate(QDate(2000, 2, 29)))},
+        {"DATE '2100-03-01'", qint64(tb::JetDate::fromDate(QDate(2100, 3, 1)))},
+        {"DATE '9999-12-31'", qint64(tb::JetDate::fromDate(QDate(9999, 12, 31)))},
+        {"DATE '0044-03-15 BC'", "0044-03-15 BC"},
+        {"DATE 'infinity'", "infinity"},
+        {"TIME '06:00'", 0.25},
+        {"TIME '24:00'", tb::JetDate::fromTime(QTime(23, 59, 59, 999))},
+        {"TIMESTAMP '1899-12-29 06:00'", -1.25},
+        {"TIMESTAMP '2026-12-17 18:00:00.0005'",
+         tb::JetDate::fromParts(QDate(2026, 12, 17), QTime(18, 0, 0, 1))},
+        {"TIMESTAMP '0044-03-15 12:00 BC'", "0044-03-15 12:00:00 BC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.literal);
+        auto rs = con->Execute(QStringLiteral("SELECT %1 AS Value").arg(QLatin1String(c.literal)));
+        ASSERT_TRUE(rs) << error();
+        tb::Recordset::CellView cell;
+        ASSERT_EQ(rs->cellViews(0, &cell, 1), 1);
+        if (c.expected.metaType().id() == QMetaType::LongLong) {
+            EXPECT_EQ(cell.kind, tb::Recordset::CellView::Kind::Integer);
+            EXPECT_EQ(cell.integer, c.expected.toLongLong());
+        } else if (c.expected.metaType().id() == QMetaType::Double) {
+            EXPECT_EQ(cell.kind, tb::Recordset::CellView::Kind::Real);
+            EXPECT_EQ(cell.real, c.expected.toDouble());
+        } else {
+            EXPECT_EQ(cell.kind, tb::Recordset::CellView::Kind::Text);
+            EXPECT_EQ(QString::fromUtf8(cell.utf8, cell.bytes), c.expected.toString());
+        }
+    }
+}
+
 TEST_F(ServerTest, NowIsTheClocksMomentAndNowPlusOneIsADayLater) {
     MockClock clock(naive(QDate(2026, 12, 17), QTime(10, 30, 15, 500)));
     makeTable(*con);
@@ -344,6 +388,147 @@ TEST_F(ServerTest, PartsRunAtOnceWithTheSameResultsInOneStateOfTheRegister) {
     EXPECT_EQ(shaped->value(1, 0), QVariant("n1"));
     ASSERT_TRUE(shaped->chapter(1, "c"));
     EXPECT_EQ(shaped->chapter(1, "c")->RecordCount(), 4);
+}
+
+// The cells of one row as stored (kinds included), for comparing two reads cell by cell.
+QStringList cellsOf(const tb::Recordset::CellView* cells, int count) {
+    QStringList text;
+    for (int c = 0; c < count; ++c) {
+        const tb::Recordset::CellView& cell = cells[c];
+        switch (cell.kind) {
+        case tb::Recordset::CellView::Kind::Null:
+            text << "null";
+            break;
+        case tb::Recordset::CellView::Kind::Integer:
+            text << "i:" + QString::number(cell.integer);
+            break;
+        case tb::Recordset::CellView::Kind::Real:
+            text << "r:" + QString::number(cell.real, 'g', 17);
+            break;
+        case tb::Recordset::CellView::Kind::Text:
+            text << "t:" + QString::fromUtf8(cell.utf8, cell.bytes);
+            break;
+        }
+    }
+    return text;
+}
+
+QList<QStringList> rowsOf(const tb::Recordset& rs) {
+    QList<QStringList> rows;
+    std::vector<tb::Recordset::CellView> cells(std::size_t(rs.fieldCount()));
+    for (int row = 0; row < rs.RecordCount(); ++row) {
+        rs.cellViews(row, cells.data(), rs.fieldCount());
+        rows << cellsOf(cells.data(), rs.fieldCount());
+    }
+    return rows;
+}
+
+// The rows of each part as a sink receives them.
+struct CollectingSink : tb::RowSink {
+    std::vector<QList<QStringList>> parts;
+    void beginParts(int n) override { parts.assign(std::size_t(n), {}); }
+    void restartPart(int part) override { parts[std::size_t(part)].clear(); }
+    void addRow(int part, const tb::Recordset::CellView* cells, int count) override {
+        parts[std::size_t(part)] << cellsOf(cells, count);
+    }
+    QList<QStringList> all() const {
+        QList<QStringList> rows;
+        for (const auto& part : parts)
+            rows += part;
+        return rows;
+    }
+};
+
+// Parts larger than the pieces a read in a read transaction comes in (2048 rows), one exactly a piece,
+// and empty ones, with every kind of value: the same rows, cells and fields as one read of the whole.
+TEST_F(ServerTest, AReadInPartsComesInPiecesAndReadsAsOneRead) {
+    makeTable(*con);
+    constexpr int kRows = 20000;
+    ASSERT_GE(con->ExecuteNonQuery(
+                  "INSERT INTO tblAll (ID, Whole, Real, Name, Day, Hour, Moment, Flag, Amount) "
+                  "SELECT i, CASE WHEN i % 11 = 0 THEN NULL ELSE i % 7 - 3 END, i / 8.0, "
+                  "CASE WHEN i % 5 = 0 THEN NULL WHEN i % 5 = 1 THEN '' ELSE 'Zoë ' || i || ' 王' END, "
+                  "DATE '2026-01-01' + i % 900, TIME '00:00' + (i % 1440) * INTERVAL '61 seconds', "
+                  "TIMESTAMP '2025-06-30 12:00' + i * INTERVAL '1 minute 0.25 seconds', i % 2 = 0, "
+                  "CASE WHEN i % 3 = 0 THEN i * 1.5 ELSE i END "
+                  "FROM generate_series(1, 20000) AS i"),
+              0)
+        << error();
+    const QString sql = "SELECT * FROM tblAll WHERE ID BETWEEN ? AND ? ORDER BY ID";
+    const qint64 lowest = std::numeric_limits<qint64>::min(), highest = std::numeric_limits<qint64>::max();
+    const QList<QVariantList> parts = {{lowest, 0},  {1, 2048},     {2049, 2049},
+                                       {9000, 8999}, {2050, 19999}, {20000, highest}};
+    // Outside a transaction a read comes in one answer: the reference.
+    auto whole = con->Execute(sql, {lowest, highest});
+    ASSERT_TRUE(whole) << error();
+    ASSERT_EQ(whole->RecordCount(), kRows);
+    const QList<QStringList> expected = rowsOf(*whole);
+    ASSERT_TRUE(con->BeginTrans());
+    // In a read transaction the same read comes in pieces.
+    auto inPieces = con->Execute(sql, {lowest, highest});
+    ASSERT_TRUE(inPieces) << error();
+    EXPECT_TRUE(rowsOf(*inPieces) == expected);
+    auto inParts = con->ExecuteParts(sql, parts);
+    ASSERT_TRUE(inParts) << error();
+    for (const tb::Recordset* read : {inPieces.get(), inParts.get()}) {
+        ASSERT_EQ(read->fieldCount(), whole->fieldCount());
+        for (int c = 0; c < whole->fieldCount(); ++c) {
+            EXPECT_EQ(read->fieldName(c), whole->fieldName(c));
+            EXPECT_EQ(read->isDateTimeField(c), whole->isDateTimeField(c)) << c;
+        }
+    }
+    EXPECT_TRUE(rowsOf(*inParts) == expected);
+    EXPECT_EQ(inParts->AbsolutePosition(), 0);
+
+    CollectingSink sink;
+    ASSERT_TRUE(con->ExecutePartsInto(sql, parts, sink)) << error();
+    ASSERT_EQ(sink.parts.size(), std::size_t(parts.size()));
+    EXPECT_EQ(sink.parts[0].size(), 0);
+    EXPECT_EQ(sink.parts[1].size(), 2048);
+    EXPECT_EQ(sink.parts[3].size(), 0);
+    EXPECT_TRUE(sink.all() == expected);
+
+    // One part alone, and a part in a transaction that has read nothing before, read the same.
+    CollectingSink one;
+    ASSERT_TRUE(con->ExecutePartsInto(sql, {{lowest, highest}}, one)) << error();
+    EXPECT_TRUE(one.all() == expected);
+    ASSERT_TRUE(con->CommitTrans());
+    ASSERT_TRUE(con->BeginTrans());
+    auto fresh = con->ExecuteParts(sql, {{lowest, 10000}, {10001, highest}});
+    ASSERT_TRUE(fresh) << error();
+    EXPECT_TRUE(rowsOf(*fresh) == expected);
+    ASSERT_TRUE(con->CommitTrans());
+}
+
+// A part that fails after some of its pieces were read fails the whole read, on this connection or on a
+// login of its own, with the server's error; nothing of it is given as a result.
+TEST_F(ServerTest, APartThatFailsMidwayFailsTheRead) {
+    makeTable(*con);
+    ASSERT_GE(con->ExecuteNonQuery("INSERT INTO tblAll (ID) SELECT i FROM generate_series(1, 20000) AS i"), 0)
+        << error();
+    // Divides by zero at the row whose ID is the first value: in a later piece of its part (the rows
+    // come in the order they were written, each worked out as it is fetched).
+    const QString sql = "SELECT ID, 100 / (ID - ?) AS Share FROM tblAll WHERE ID BETWEEN ? AND ?";
+    for (int failing : {0, 1}) {
+        SCOPED_TRACE(failing);
+        QList<QVariantList> parts = {{-1, 1, 10000}, {-1, 10001, 20000}};
+        parts[failing][0] = failing == 0 ? 9500 : 19500;
+        ASSERT_TRUE(con->BeginTrans());
+        EXPECT_FALSE(con->ExecuteParts(sql, parts));
+        EXPECT_TRUE(con->lastError().description.contains("22012")) << error();
+        con->RollbackTrans();
+        ASSERT_TRUE(con->BeginTrans());
+        CollectingSink sink;
+        EXPECT_FALSE(con->ExecutePartsInto(sql, parts, sink));
+        EXPECT_TRUE(con->lastError().description.contains("22012")) << error();
+        con->RollbackTrans();
+    }
+    // The connection reads on afterwards, its cursor gone with the failed transaction.
+    ASSERT_TRUE(con->BeginTrans());
+    auto rs = con->ExecuteParts(sql, {{-1, 1, 10000}, {-1, 10001, 20000}});
+    ASSERT_TRUE(rs) << error();
+    EXPECT_EQ(rs->RecordCount(), 20000);
+    EXPECT_TRUE(con->CommitTrans());
 }
 
 TEST_F(ServerTest, MistakesGiveClearErrors) {
