@@ -311,6 +311,10 @@ bool ServerFromConnInfo(const QString& connInfo, tb::InstallSettings::Server* se
             unsupported << QString::fromLatin1(keyword);
     }
     PQconninfoFree(options);
+    // A password given in the environment, as the client library's own tools take it, stays out of the
+    // command line, which other users of the machine can read while the setup runs.
+    if (found.password.isEmpty())
+        found.password = qEnvironmentVariable("PGPASSWORD");
     // Anything the setting cannot carry would be lost for every start of the program: refused now.
     if (!unsupported.isEmpty())
         return fail(QStringLiteral("The installation setting cannot keep %1; give only host, port, dbname, "

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
         QStringLiteral("Keep the register on this PostgreSQL server (a libpq connection setting, e.g. "
                        "\"host=db1 port=5432 dbname=register user=desk password=... sslmode=verify-full "
                        "sslrootcert=/etc/ssl/root.crt\"). Its tables are made where missing; a register "
-                       "already there is used with its visits."),
+                       "already there is used with its visits. Without a password in it, the password is "
+                       "taken from the environment variable PGPASSWORD, which other users cannot read."),
         QStringLiteral("CONNINFO"));
     parser.addOption(serverOption);
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The program folder to lay down."));

@@ -32,8 +32,10 @@ struct ToolRun {
     QString output;
 };
 
-ToolRun runTool(const QStringList& arguments) {
+ToolRun runTool(const QStringList& arguments,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess tool;
+    tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral(TB_SETUP_EXE), arguments);
     ToolRun run;
     if (!tool.waitForFinished(60000))
@@ -121,6 +123,29 @@ TEST_F(ServerSetupTest, ASecondDeskAdoptsTheRegisterTheFirstMadeAndKeepsItsVisit
     EXPECT_TRUE(again.output.contains("Kept the existing setting")) << again.output.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+// A password kept out of the command line (which other users of the machine can read while the setup
+// runs) is taken from PGPASSWORD, as the client library's own tools take it, and kept in the setting.
+TEST_F(ServerSetupTest, APasswordFromTheEnvironmentIsKeptInTheSetting) {
+    ASSERT_TRUE(g_server->createDatabase("fromenvironment")) << g_server->error().toStdString();
+    QString withoutPassword = connInfo("fromenvironment");
+    withoutPassword.remove(QStringLiteral(" password=") + g_server->password());
+    ASSERT_FALSE(withoutPassword.contains(g_server->password()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSWORD"), g_server->password());
+    const ToolRun run =
+        runTool({"--source", QString(), "--postgresql", withoutPassword, desk(1)}, environment);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(g_server->password())) << run.output.toStdString();
+    EXPECT_EQ(tb::InstallSettings::server(desk(1)).password, g_server->password());
+
+    // Without it the login is refused and no setting is written.
+    environment.remove(QStringLiteral("PGPASSWORD"));
+    const ToolRun refused =
+        runTool({"--source", QString(), "--postgresql", withoutPassword, desk(2)}, environment);
+    EXPECT_NE(refused.exitCode, 0) << refused.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(desk(2)).filePath("tallowbrook.ini")));
 }
 
 // What the setup refuses leaves no setting behind and never shows the password.
