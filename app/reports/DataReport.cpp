@@ -166,7 +166,6 @@ ListRows::Statement DataReport::ListStatement(ReportLayouts::Id id) {
         statement.keys =
             QStringLiteral("SELECT ID, CheckOutDate, Reason, FullName, VisitorID FROM tblVisitor NOT INDEXED "
                            "WHERE CheckedOut = 'YES' AND ID BETWEEN ? AND ?");
-        statement.orderedHere = true;
         statement.columns = QStringLiteral("VisitorID, Reason, Visiting, FullName, Company, CheckInDate, "
                                            "CheckInTime, CheckOutDate, CheckOutTime");
         statement.groupField = QStringLiteral("Reason");

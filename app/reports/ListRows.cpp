@@ -23,7 +23,7 @@ struct ListRows::Window {
     std::unique_ptr<Recordset> set;
 };
 
-// Takes the keys as the engine steps them, without a record set in between.
+// Takes the keys of a list that is not grouped as the engine steps them, without a record set in between.
 class ListRows::KeySink : public tb::RowSink {
 public:
     explicit KeySink(ListRows& list) : m_list(list) {}
@@ -31,11 +31,7 @@ public:
     void beginParts(int) override { restartPart(0); }
     void restartPart(int) override {
         m_list.m_ids.clear();
-        m_list.m_groupStart.clear();
-        m_list.m_groupValues.clear();
-        m_list.m_groupCounted.clear();
         m_list.m_facts = {};
-        m_hasGroup = false;
     }
     void addRow(int, const Recordset::CellView* cells, int count) override {
         using Kind = Recordset::CellView::Kind;
@@ -45,63 +41,10 @@ public:
         const Recordset::CellView& date = cells[1];
         m_list.m_facts.add(date.kind == Kind::Real || date.kind == Kind::Integer,
                            date.kind == Kind::Real ? date.real : double(date.integer));
-        if (!m_list.grouped() || count < 4)
-            return;
-        // The keys come ordered by the group's field: a group begins where the value changes.
-        const Recordset::CellView& group = cells[2];
-        if (!m_hasGroup || !sameGroup(group)) {
-            m_hasGroup = true;
-            m_kind = group.kind;
-            m_integer = group.integer;
-            m_real = group.real;
-            m_text = group.kind == Kind::Text ? QByteArray(group.utf8, group.bytes) : QByteArray();
-            m_list.m_groupStart.push_back(int(m_list.m_ids.size()) - 1);
-            m_list.m_groupValues.push_back(valueOf(group));
-            m_list.m_groupCounted.push_back(0);
-        }
-        if (cells[3].kind == Kind::Integer && cells[3].integer != 0)
-            ++m_list.m_groupCounted.back();
     }
 
 private:
-    bool sameGroup(const Recordset::CellView& cell) const {
-        using Kind = Recordset::CellView::Kind;
-        if (cell.kind != m_kind)
-            return false;
-        switch (cell.kind) {
-        case Kind::Null:
-            return true;
-        case Kind::Integer:
-            return cell.integer == m_integer;
-        case Kind::Real:
-            return cell.real == m_real;
-        case Kind::Text:
-            break;
-        }
-        return cell.bytes == m_text.size() &&
-               std::equal(cell.utf8, cell.utf8 + cell.bytes, m_text.constData());
-    }
-    static QVariant valueOf(const Recordset::CellView& cell) {
-        using Kind = Recordset::CellView::Kind;
-        switch (cell.kind) {
-        case Kind::Null:
-            return {};
-        case Kind::Integer:
-            return QVariant(cell.integer);
-        case Kind::Real:
-            return QVariant(cell.real);
-        case Kind::Text:
-            break;
-        }
-        return QString::fromUtf8(cell.utf8, cell.bytes);
-    }
-
     ListRows& m_list;
-    bool m_hasGroup = false;
-    Recordset::CellView::Kind m_kind = Recordset::CellView::Kind::Null;
-    qint64 m_integer = 0;
-    double m_real = 0;
-    QByteArray m_text;
 };
 
 namespace {
@@ -145,21 +88,27 @@ std::shared_ptr<ListRows> ListRows::Open(const QString& connectionString, Statem
     list->m_statement = std::move(statement);
     tb::Connection con(connectionString);
     bool read = con.Open();
-    if (read && list->m_statement.orderedHere) {
+    tb::DbError failure;
+    if (read && list->grouped()) {
         // One read transaction: the bounds and every part see the same register.
         GroupedKeys keys;
-        read = con.BeginTrans();
+        const bool began = con.BeginTrans();
         QList<QVariantList> parts;
         qint64 span = 0;
-        if (read)
+        if (began)
             parts = con.IdRanges(QStringLiteral("SELECT MIN(ID), MAX(ID) FROM ") + list->m_statement.table,
                                  kRowsPerKeyPart, kMaxKeyParts, &span);
         if (!parts.isEmpty())
             keys.expectRows(span / parts.size() + 1);
         for (QVariantList& range : parts)
             range = list->m_statement.params + range;
-        read = read && !parts.isEmpty() && con.ExecutePartsInto(list->m_statement.keys, parts, keys);
-        read = con.CommitTrans() && read;
+        read = began && !parts.isEmpty() && con.ExecutePartsInto(list->m_statement.keys, parts, keys);
+        // The error of the read, not of the end of its transaction.
+        failure = con.lastError();
+        if (read)
+            read = con.CommitTrans();
+        else if (began)
+            con.RollbackTrans();
         if (read) {
             GroupedKeys::Result ordered = keys.finish();
             list->m_ids = std::move(ordered.ids);
@@ -176,7 +125,7 @@ std::shared_ptr<ListRows> ListRows::Open(const QString& connectionString, Statem
     }
     if (!read) {
         if (error)
-            *error = con.lastError();
+            *error = failure.isError() ? failure : con.lastError();
         return nullptr;
     }
     con.Close();

@@ -24,17 +24,15 @@
 class ListRows : public tb::report::ReportRows {
 public:
     struct Statement {
-        // Yields ID and the date the summary line spans; for a grouped list then the group's field and
-        // whether the counted field has a value (1 or 0). In the list's order unless newestFirst.
+        // A list's keys yield ID and the date the summary line spans, in the list's order unless
+        // newestFirst. A grouped list's keys are read in the table's stored order, in ranges of ID (the
+        // statement ends in "ID BETWEEN ? AND ?", after `params`), and put in the list's order here: they
+        // yield ID, the date, the group's field, the counted field and a field that orders visits of one
+        // name (see GroupedKeys).
         QString keys;
         QVariantList params;
         // The keys come in any order; the list runs by ID, highest first.
         bool newestFirst = false;
-        // A grouped list whose keys are read in the table's stored order, in ranges of ID (the statement
-        // ends in "ID BETWEEN ? AND ?", after `params`), and put in the list's order here: the statement
-        // yields ID, the date, the group's field, the counted field and a field that orders visits of one
-        // name (see GroupedKeys).
-        bool orderedHere = false;
         // The fields a row prints, as a select list, and the table they are read from.
         QString columns;
         QString table;
