@@ -66,11 +66,6 @@ void GroupedKeys::restartPart(int part) {
 
 namespace {
 
-// A text's bytes, as far as a row keeps them (a name or an identifier is far shorter).
-quint16 keptBytes(const tb::Recordset::CellView& cell) {
-    return quint16(std::min(cell.bytes, 0xffff));
-}
-
 // A text cell's bytes; a number in a text column (which the register's columns never hold) as its text.
 QByteArray textOf(const tb::Recordset::CellView& cell) {
     switch (cell.kind) {
@@ -123,7 +118,8 @@ void GroupedKeys::addRow(int partIndex, const tb::Recordset::CellView* cells, in
     const tb::Recordset::CellView& name = cells[3];
     const tb::Recordset::CellView& tie = cells[4];
     const tb::Recordset::CellView& date = cells[1];
-    // A text column's value after the row's other texts; how many bytes it took.
+    // A text after the row's texts before it (a name or an identifier is far shorter than the 64 KiB
+    // kept); how many bytes it took.
     const auto keepText = [&part](const tb::Recordset::CellView& cell) {
         const QByteArray text = textOf(cell);
         const quint16 bytes = quint16(std::min<qsizetype>(text.size(), 0xffff));
@@ -140,8 +136,7 @@ void GroupedKeys::addRow(int partIndex, const tb::Recordset::CellView* cells, in
         row.date = date.kind == Kind::Integer ? double(date.integer) : date.real;
     } else if (date.kind == Kind::Text) {
         row.dateKind = Text;
-        row.dateBytes = keptBytes(date);
-        part.text.append(date.utf8, row.dateBytes);
+        row.dateBytes = keepText(date);
     }
     // Few distinct values: the last row's matches nearly always.
     const tb::Recordset::CellView& group = cells[2];
