@@ -689,23 +689,43 @@ std::unique_ptr<tb::Recordset> Visit::LoadConfig() {
     return d->read(QStringLiteral("SELECT * FROM tblConfig;"));
 }
 
-std::unique_ptr<tb::Recordset> Visit::RefreshFiles(quint8 bytType) {
+namespace {
+
+// RefreshFiles' read of a kind of visit; empty for any other number.
+QString refreshStatement(quint8 bytType) {
     QString condition;
     switch (bytType) {
-    case Present:
-        condition = QStringLiteral("CheckedOut = 'NO';");
+    case Visit::Present:
+        condition = QStringLiteral("CheckedOut = 'NO'");
         break;
-    case CheckedOut:
-        condition = QStringLiteral("CheckedOut = 'YES';");
+    case Visit::CheckedOut:
+        condition = QStringLiteral("CheckedOut = 'YES'");
         break;
-    case CheckedOutBeforeTomorrow:
-        condition = QStringLiteral("CheckedOut = 'YES' AND CheckOutDate < Now() + 1;");
+    case Visit::CheckedOutBeforeTomorrow:
+        condition = QStringLiteral("CheckedOut = 'YES' AND CheckOutDate < Now() + 1");
         break;
     default:
-        // No kind of visit asked for: nothing is sent, and the caller finds no record set.
-        return nullptr;
+        return {};
     }
-    return d->read(QStringLiteral("SELECT VisitorID FROM tblVisitor WHERE ") + condition);
+    return QStringLiteral("SELECT VisitorID FROM tblVisitor WHERE ") + condition;
+}
+
+} // namespace
+
+std::unique_ptr<tb::Recordset> Visit::RefreshFiles(quint8 bytType) {
+    const QString sql = refreshStatement(bytType);
+    // No kind of visit asked for: nothing is sent, and the caller finds no record set.
+    if (sql.isEmpty())
+        return nullptr;
+    return d->read(sql + QLatin1Char(';'));
+}
+
+bool Visit::AnyVisits(quint8 bytType) {
+    const QString sql = refreshStatement(bytType);
+    if (sql.isEmpty())
+        return false;
+    const std::unique_ptr<tb::Recordset> rs = d->read(sql + QStringLiteral(" LIMIT 1;"));
+    return rs && rs->RecordCount() > 0;
 }
 
 bool Visit::VisitorExists(const QString& visitorId, bool* ok) {

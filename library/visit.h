@@ -121,6 +121,10 @@ public:
 
     // 12. VisitorID of the visits of that kind (a RefreshType); nullptr for any other number.
     std::unique_ptr<tb::Recordset> RefreshFiles(quint8 bytType);
+    // Whether RefreshFiles of that kind would list at least one visit: the same read, stopped at its first
+    // row (the menus' checks before a list or a form, which need nothing more: a million VisitorIDs took a
+    // quarter of a second). False for any other number and when the register cannot be read.
+    bool AnyVisits(quint8 bytType);
 
     // Whether a visit with this VisitorID is in the register: one look-up in the identifier index.
     // `ok`, when given, says whether the register could be read at all (false: the answer is false and

@@ -186,15 +186,12 @@ void runListReport(Id id, quint8 checkType, const QString& emptyMessage) {
     tb::DbError listError;
     std::future<std::shared_ptr<ListRows>> reading = std::async(
         std::launch::async, [reader = env.ListReader(id), &listError] { return reader(&listError); });
-    rsData = objVisit ? objVisit->RefreshFiles(checkType) : nullptr;
-    if (isEmpty(rsData.get())) {
-        ReleaseRecordset();
+    if (!objVisit || !objVisit->AnyVisits(checkType)) {
         reading.wait();
         busy.release();
         tb::PromptOk(emptyMessage, tb::PromptIcon::Exclamation, tb::kProgramTitle);
         return;
     }
-    ReleaseRecordset();
 
     closeOld(env, id);
     const bool ran = env.SetList(id, reading.get(), listError);

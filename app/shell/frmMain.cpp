@@ -286,12 +286,8 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 bool frmMain::AnyVisits(quint8 bytType) {
-    rsData = std::make_unique<tb::Recordset>();
-    rsData = objVisit ? objVisit->RefreshFiles(bytType) : nullptr;
-    // A failed read cannot be examined; it counts as finding nothing.
-    const bool any = rsData && rsData->isOpen() && !(rsData->Eof() && rsData->Bof());
-    ReleaseRecordset();
-    return any;
+    // A failed read counts as finding nothing.
+    return objVisit && objVisit->AnyVisits(bytType);
 }
 
 void frmMain::mnuFileAddVisitor_Click() {

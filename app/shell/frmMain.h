@@ -78,8 +78,7 @@ private:
     void mnuHelpShowHelp_Click();
     void mnuHelpAbout_Click();
 
-    // True when RefreshFiles of the given type finds at least one visit; the shared record set is
-    // released again either way.
+    // True when the register holds at least one visit of the given kind (see Visit::AnyVisits).
     static bool AnyVisits(quint8 bytType);
 
     MdiClientArea* m_area = nullptr;

@@ -132,6 +132,7 @@ TEST_P(FailedCreationTest, EveryOperationFailsAtItsFirstStep) {
     EXPECT_EQ(visit.LoadCurrentVisitors(), nullptr);
     EXPECT_EQ(visit.LoadConfig(), nullptr);
     EXPECT_EQ(visit.RefreshFiles(1), nullptr);
+    EXPECT_FALSE(visit.AnyVisits(1));
     EXPECT_EQ(visit.CountCheckedOutBefore(QDate(2030, 1, 1)), -1);
     EXPECT_EQ(prompt.count(), 0);
 
@@ -218,6 +219,7 @@ TEST_P(BrokenDatabaseTest, ReadsGiveNothingSilentlyAndWritesReportAndChangeNothi
         EXPECT_EQ(visit.LoadCurrentVisitors(), nullptr);
         EXPECT_EQ(visit.LoadConfig(), nullptr);
         EXPECT_EQ(visit.RefreshFiles(3), nullptr);
+        EXPECT_FALSE(visit.AnyVisits(3));
         EXPECT_EQ(visit.CountCheckedOutBefore(QDate(2030, 1, 1)), -1);
         EXPECT_EQ(prompt.count(), 0);
 

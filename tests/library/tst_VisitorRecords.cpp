@@ -347,10 +347,18 @@ TEST_P(RegisterTest, RefreshFilesSelectsEachKindOfVisit) {
         QStringList ids = visitorIds(rs.get());
         ids.sort();
         EXPECT_EQ(ids, k.ids) << int(k.type);
+        EXPECT_TRUE(visit.AnyVisits(k.type)) << int(k.type);
     }
     // The clock moves on: tomorrow V-4 falls before the following day.
     clock.set(QDateTime(QDate(2026, 12, 18), QTime(0, 0, 1)));
     EXPECT_EQ(visit.RefreshFiles(3)->RecordCount(), 3);
+    // A kind with no visit: the check finds none of it while others remain.
+    checkOut(visit, QStringLiteral("V-1"), QDate(2026, 12, 17));
+    EXPECT_FALSE(visit.AnyVisits(1));
+    EXPECT_TRUE(visit.AnyVisits(2));
+    clock.set(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    EXPECT_FALSE(visit.AnyVisits(3));
+    EXPECT_TRUE(visit.AnyVisits(2));
     EXPECT_EQ(prompt.count(), 0);
 }
 
@@ -359,6 +367,7 @@ TEST_P(RegisterTest, RefreshFilesOfAnyOtherTypeGivesNothingAndShowsNothing) {
     checkIn(visit, QStringLiteral("V-1"));
     for (const quint8 type : {quint8(0), quint8(4), quint8(255)}) {
         EXPECT_EQ(visit.RefreshFiles(type), nullptr) << int(type);
+        EXPECT_FALSE(visit.AnyVisits(type)) << int(type);
     }
     EXPECT_EQ(prompt.count(), 0);
     EXPECT_TRUE(visit.strFunction().isEmpty());
