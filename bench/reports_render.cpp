@@ -101,9 +101,15 @@ tb::report::ReportLayout checkedOutLayout(const tb::Recordset* rows = nullptr) {
     return ReportLayouts::Layout(ReportLayouts::Id::CheckedOut, QStringLiteral("Acme"), rows);
 }
 
-// From the click on "Checked Out Visitors Over Past 365 Days" to page 1 painted on screen: the menu
-// command as the main window runs it (the check for rows, the list counted, the preview made and shown),
-// then the event loop until page 1 has been read and painted. growth_MiB: what the resident set grew by.
+// state.range(1): 0 the checked-out list, 1 the list by reason (every checked-out visit, grouped).
+bool byReason(const benchmark::State& state) {
+    return state.range(1) != 0;
+}
+
+// From the click on "Checked Out Visitors Over Past 365 Days" (or "Visitors By Reason For Visit") to page 1
+// painted on screen: the menu command as the main window runs it (the check for rows, the list counted,
+// the preview made and shown), then the event loop until page 1 has been read and painted. growth_MiB:
+// what the resident set grew by.
 void BM_ClickToFirstPage(benchmark::State& state) {
     MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
     Register& r = registerOf(int(state.range(0)));
@@ -119,8 +125,12 @@ void BM_ClickToFirstPage(benchmark::State& state) {
     for (auto _ : state) {
         resetPeak();
         const long before = statusKb("VmHWM:");
-        ReportCommands::ShowCheckedOutVisitors();
-        tb::report::ReportPreview* preview = ReportCommands::OpenPreview(QStringLiteral("rptCheckedOut"));
+        if (byReason(state))
+            ReportCommands::ShowVisitsByReason();
+        else
+            ReportCommands::ShowCheckedOutVisitors();
+        tb::report::ReportPreview* preview = ReportCommands::OpenPreview(
+            byReason(state) ? QStringLiteral("rptReason") : QStringLiteral("rptCheckedOut"));
         if (!preview) {
             state.SkipWithError("no preview");
             return;
@@ -144,9 +154,25 @@ void BM_ClickToFirstPage(benchmark::State& state) {
     state.counters["growth_MiB"] = double(growth) / 1024.0;
 }
 
+// Looks at each cell of the rows a read delivers and keeps nothing: a floor's read.
+class Touch : public tb::RowSink {
+public:
+    void beginParts(int) override {}
+    void restartPart(int) override {}
+    void addRow(int, const tb::Recordset::CellView* cells, int count) override {
+        ++rows;
+        for (int c = 0; c < count; ++c)
+            bytes += cells[c].bytes + (cells[c].kind != tb::Recordset::CellView::Kind::Null);
+    }
+    qint64 rows = 0;
+    qint64 bytes = 0;
+};
+
 // The floor of the click: on one bare connection, opened once, the count of the list (with the span of its
 // dates) and the rows of page 1 (the 17 newest), painted as page 1 into a picture of the size the preview
-// shows. Less cannot show "Page 1 of m" with the summary line.
+// shows. Less cannot show "Page 1 of m" with the summary line. The list by reason's: its keys stepped in
+// its order through the file's index (every group's size is needed for the page count), each cell looked
+// at and nothing kept, and its first 17 rows in that order.
 void BM_ClickFloor(benchmark::State& state) {
     MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
     Register& r = registerOf(int(state.range(0)));
@@ -165,24 +191,40 @@ void BM_ClickFloor(benchmark::State& state) {
     const QString where =
         QStringLiteral(" FROM tblVisitor WHERE CheckOutDate < Now() + 1 AND CheckOutDate >= ? "
                        "AND CheckedOut = 'YES'");
+    const ListRows::Statement reason = DataReport::ListStatement(ReportLayouts::Id::Reason);
+    const ReportLayouts::Id id = byReason(state) ? ReportLayouts::Id::Reason : ReportLayouts::Id::CheckedOut;
     for (auto _ : state) {
-        std::unique_ptr<tb::Recordset> count = con.Execute(
-            QStringLiteral("SELECT COUNT(*), MIN(CheckOutDate), MAX(CheckOutDate)") + where, since);
-        // The newest rows straight from the table, not through the index of the dates (which would sort
-        // every visit to find them).
-        std::shared_ptr<tb::Recordset> page = con.Execute(
-            QStringLiteral("SELECT Badge, FullName, Company, Visiting, Reason, CheckOutDate, CheckoutTime, "
-                           "CheckedOut, VisitorID FROM tblVisitor NOT INDEXED WHERE CheckOutDate < Now() + 1 "
-                           "AND CheckOutDate >= ? AND CheckedOut = 'YES' ORDER BY ID DESC LIMIT 17"),
-            since);
-        if (!count || !page) {
+        ReportParts::ListFacts facts;
+        std::shared_ptr<tb::Recordset> page;
+        if (byReason(state)) {
+            Touch keys;
+            if (con.ExecutePartsInto(reason.orderedKeys, {QVariantList{}}, keys))
+                page =
+                    con.Execute(QStringLiteral("SELECT ") + reason.columns +
+                                QStringLiteral(" FROM tblVisitor WHERE CheckedOut = 'YES' ORDER BY Reason, "
+                                               "FullName, CheckOutDate, VisitorID LIMIT 17"));
+            facts.count = keys.rows;
+        } else {
+            std::unique_ptr<tb::Recordset> count = con.Execute(
+                QStringLiteral("SELECT COUNT(*), MIN(CheckOutDate), MAX(CheckOutDate)") + where, since);
+            // The newest rows straight from the table, not through the index of the dates (which would
+            // sort every visit to find them).
+            if (count) {
+                facts.count = count->value(0, 0).toLongLong();
+                page = con.Execute(
+                    QStringLiteral("SELECT Badge, FullName, Company, Visiting, Reason, CheckOutDate, "
+                                   "CheckoutTime, CheckedOut, VisitorID FROM tblVisitor NOT INDEXED WHERE "
+                                   "CheckOutDate < Now() + 1 AND CheckOutDate >= ? AND CheckedOut = 'YES' "
+                                   "ORDER BY ID DESC LIMIT 17"),
+                    since);
+            }
+        }
+        if (!page) {
             state.SkipWithError("the floor's reads failed");
             return;
         }
-        ReportParts::ListFacts facts;
-        facts.count = count->value(0, 0).toLongLong();
-        tb::report::ReportEngine engine(ReportLayouts::LayoutWithSummary(
-            ReportLayouts::Id::CheckedOut, QStringLiteral("Acme"), ReportParts::ListSummary(facts)));
+        tb::report::ReportEngine engine(
+            ReportLayouts::LayoutWithSummary(id, QStringLiteral("Acme"), ReportParts::ListSummary(facts)));
         engine.setData(page.get());
         QImage picture(870, 615, QImage::Format_RGB32);
         picture.fill(Qt::white);
@@ -190,29 +232,28 @@ void BM_ClickFloor(benchmark::State& state) {
         painter.scale(870.0 / 16838, 870.0 / 16838);
         const tb::report::Pagination one = engine.paginateIndex(11000);
         engine.paintPage(painter, engine.page(one, 0));
-        benchmark::DoNotOptimize(count);
+        benchmark::DoNotOptimize(facts);
     }
 }
 
-// The two reads of the click, alone: the menu's check for rows (RefreshFiles), and the list counted
-// (its IDs read in report order).
+// The check of the click alone: whether the register holds a visit of the list's kind (the check's read
+// stops at the first row).
 void BM_ClickCheck(benchmark::State& state) {
     MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
     Register& r = registerOf(int(state.range(0)));
     enter(r);
     NewVisitObject();
     for (auto _ : state)
-        benchmark::DoNotOptimize(objVisit->RefreshFiles(Visit::CheckedOutBeforeTomorrow));
+        benchmark::DoNotOptimize(objVisit->AnyVisits(Visit::CheckedOutBeforeTomorrow));
     objVisit.reset();
 }
 
-// state.range(1): 0 the checked-out list, 1 the list by reason (every checked-out visit, grouped).
 void BM_ListOpen(benchmark::State& state) {
     MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
     Register& r = registerOf(int(state.range(0)));
     enter(r);
     DataReport env;
-    const ReportLayouts::Id id = state.range(1) ? ReportLayouts::Id::Reason : ReportLayouts::Id::CheckedOut;
+    const ReportLayouts::Id id = byReason(state) ? ReportLayouts::Id::Reason : ReportLayouts::Id::CheckedOut;
     long peak = 0;
     for (auto _ : state) {
         env.List(id).reset();
@@ -231,19 +272,10 @@ void BM_ListOpen(benchmark::State& state) {
 
 // The floor of the list by reason's keys: the same columns of every checked-out visit stepped on one
 // bare connection, each cell looked at, nothing kept. state.range(1): 0 in the table's stored order (what
-// the list reads, in parts at once, before it orders the keys itself); 1 with the engine's own sort by
-// reason, name, date out, VisitorID and ID (how the list read its keys before).
+// the list reads on a server, in parts at once, before it orders the keys itself); 1 with the engine's own
+// sort by reason, name, date out, VisitorID and ID, without the list's index (how the list read its keys
+// before the keys were ordered in memory); 2 the list's own read in the file, through its index.
 void BM_ReasonKeysFloor(benchmark::State& state) {
-    class Touch : public tb::RowSink {
-    public:
-        void beginParts(int) override {}
-        void restartPart(int) override {}
-        void addRow(int, const tb::Recordset::CellView* cells, int count) override {
-            for (int c = 0; c < count; ++c)
-                bytes += cells[c].bytes + (cells[c].kind != tb::Recordset::CellView::Kind::Null);
-        }
-        qint64 bytes = 0;
-    };
     Register& r = registerOf(int(state.range(0)));
     enter(r);
     tb::Connection con(tb::Connection::connectionString(
@@ -253,14 +285,17 @@ void BM_ReasonKeysFloor(benchmark::State& state) {
         return;
     }
     const QString sql =
-        QStringLiteral("SELECT ID, CheckOutDate, Reason, FullName, VisitorID FROM tblVisitor NOT INDEXED "
-                       "WHERE CheckedOut = 'YES'") +
-        (state.range(1) ? QStringLiteral(" ORDER BY Reason, FullName, CheckOutDate, VisitorID, ID")
-                        : QString());
+        state.range(1) == 2
+            ? DataReport::ListStatement(ReportLayouts::Id::Reason).orderedKeys
+            : QStringLiteral(
+                  "SELECT ID, CheckOutDate, Reason, FullName, VisitorID FROM tblVisitor NOT INDEXED "
+                  "WHERE CheckedOut = 'YES'") +
+                  (state.range(1) ? QStringLiteral(" ORDER BY Reason, FullName, CheckOutDate, VisitorID, ID")
+                                  : QString());
     Touch touch;
     for (auto _ : state) {
         if (!con.ExecutePartsInto(sql, {QVariantList{}}, touch)) {
-            state.SkipWithError("the read failed");
+            state.SkipWithError(qPrintable(con.lastError().description));
             return;
         }
     }
@@ -447,11 +482,12 @@ void BM_PdfFloor(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ClickFloor)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClickFloor)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ClickToFirstPage)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
@@ -461,7 +497,7 @@ BENCHMARK(BM_ListOpen)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ReasonKeysFloor)
-    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_CheckedOutCommand)
