@@ -154,6 +154,12 @@ void BM_ClickToFirstPage(benchmark::State& state) {
     state.counters["growth_MiB"] = double(growth) / 1024.0;
 }
 
+// The list by reason's keys of every checked-out visit, in the table's stored order.
+QString reasonKeysInStoredOrder() {
+    return QStringLiteral("SELECT ID, CheckOutDate, Reason, FullName, VisitorID FROM tblVisitor NOT INDEXED "
+                          "WHERE CheckedOut = 'YES'");
+}
+
 // Looks at each cell of the rows a read delivers and keeps nothing: a floor's read.
 class Touch : public tb::RowSink {
 public:
@@ -170,9 +176,9 @@ public:
 
 // The floor of the click: on one bare connection, opened once, the count of the list (with the span of its
 // dates) and the rows of page 1 (the 17 newest), painted as page 1 into a picture of the size the preview
-// shows. Less cannot show "Page 1 of m" with the summary line. The list by reason's: its keys stepped in
-// its order through the file's index (every group's size is needed for the page count), each cell looked
-// at and nothing kept, and its first 17 rows in that order.
+// shows. Less cannot show "Page 1 of m" with the summary line. The list by reason's: its keys (every
+// group's size is needed for the page count) stepped in the table's stored order, each cell looked at and
+// nothing kept, and 17 rows read by ID, as if their order were known.
 void BM_ClickFloor(benchmark::State& state) {
     MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
     Register& r = registerOf(int(state.range(0)));
@@ -198,11 +204,9 @@ void BM_ClickFloor(benchmark::State& state) {
         std::shared_ptr<tb::Recordset> page;
         if (byReason(state)) {
             Touch keys;
-            if (con.ExecutePartsInto(reason.orderedKeys, {QVariantList{}}, keys))
-                page =
-                    con.Execute(QStringLiteral("SELECT ") + reason.columns +
-                                QStringLiteral(" FROM tblVisitor WHERE CheckedOut = 'YES' ORDER BY Reason, "
-                                               "FullName, CheckOutDate, VisitorID LIMIT 17"));
+            if (con.ExecutePartsInto(reasonKeysInStoredOrder(), {QVariantList{}}, keys))
+                page = con.Execute(QStringLiteral("SELECT ") + reason.columns +
+                                   QStringLiteral(" FROM tblVisitor WHERE ID BETWEEN 1 AND 17"));
             facts.count = keys.rows;
         } else {
             std::unique_ptr<tb::Recordset> count = con.Execute(
@@ -272,9 +276,8 @@ void BM_ListOpen(benchmark::State& state) {
 
 // The floor of the list by reason's keys: the same columns of every checked-out visit stepped on one
 // bare connection, each cell looked at, nothing kept. state.range(1): 0 in the table's stored order (what
-// the list reads on a server, in parts at once, before it orders the keys itself); 1 with the engine's own
-// sort by reason, name, date out, VisitorID and ID, without the list's index (how the list read its keys
-// before the keys were ordered in memory); 2 the list's own read in the file, through its index.
+// the list reads, in parts at once, before it orders the keys itself); 1 with the engine's own sort by
+// reason, name, date out, VisitorID and ID (how the list read its keys before).
 void BM_ReasonKeysFloor(benchmark::State& state) {
     Register& r = registerOf(int(state.range(0)));
     enter(r);
@@ -285,13 +288,9 @@ void BM_ReasonKeysFloor(benchmark::State& state) {
         return;
     }
     const QString sql =
-        state.range(1) == 2
-            ? DataReport::ListStatement(ReportLayouts::Id::Reason).orderedKeys
-            : QStringLiteral(
-                  "SELECT ID, CheckOutDate, Reason, FullName, VisitorID FROM tblVisitor NOT INDEXED "
-                  "WHERE CheckedOut = 'YES'") +
-                  (state.range(1) ? QStringLiteral(" ORDER BY Reason, FullName, CheckOutDate, VisitorID, ID")
-                                  : QString());
+        reasonKeysInStoredOrder() +
+        (state.range(1) ? QStringLiteral(" ORDER BY Reason, FullName, CheckOutDate, VisitorID, ID")
+                        : QString());
     Touch touch;
     for (auto _ : state) {
         if (!con.ExecutePartsInto(sql, {QVariantList{}}, touch)) {
@@ -497,7 +496,7 @@ BENCHMARK(BM_ListOpen)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ReasonKeysFloor)
-    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2}})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_CheckedOutCommand)

@@ -10,13 +10,6 @@ QStringList AddedIndexStatements() {
         // Only the last name: each index is rebuilt by a large dated purge, and a wider key (first name,
         // company) cost that purge 2 s more on a million visits.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxVisitorReturning ON tblVisitor (LName)"),
-        // The list by reason reads the checked-out visits in its own order through this index, with
-        // nothing left to sort: a million in a third of a second, where sorting them took seconds. A
-        // check-in never touches it (partial: only visits checked out), a check-out adds one entry.
-        // CheckedOut comes last, only so that the engine answers from the index alone: leading, it drew
-        // the engine to this index for every read of checked-out visits by date (ten times slower).
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idxVisitorReason ON tblVisitor "
-                       "(Reason, FullName, CheckOutDate, VisitorID, CheckedOut) WHERE CheckedOut = 'YES'"),
     };
 }
 
@@ -36,10 +29,9 @@ QStringList Statements() {
                        "CheckedOut TEXT NOT NULL DEFAULT 'NO' CHECK (CheckedOut IN ('NO', 'YES')), "
                        "CheckOutDate DATETIME, CheckOutTime DATETIME)"),
         QStringLiteral("CREATE UNIQUE INDEX idxVisitorVisitorID ON tblVisitor (VisitorID)"),
-        // No index on FullName for the visitors present: the lists of them ordered by name read the table
-        // in its stored order and sort in memory, which decrypts each page once; an index on the name
-        // would be another copy of every name to update on each check-in and each purge. (The list by
-        // reason's index below holds the names of visits checked out only.)
+        // No index on FullName: the lists ordered by name read the table in its stored order and sort
+        // in memory, which decrypts each page once; an index on the name would be another copy of every
+        // name to update on each check-in and each purge.
         // The visitors present are a small share of the register: this partial index finds their rows in
         // stored order without reading the pages of visits long gone.
         QStringLiteral("CREATE INDEX idxVisitorPresent ON tblVisitor (CheckedOut) WHERE CheckedOut = 'NO'"),

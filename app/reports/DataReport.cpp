@@ -159,16 +159,10 @@ ListRows::Statement DataReport::ListStatement(ReportLayouts::Id id) {
     default:
         // As kReasonGrouping: the groups in the order of their reason, each group's visits by name. The
         // command reads the visits through the index of the checked-out ones, so visits of one name come
-        // in the order of that index (date out, then VisitorID). In the file the index of the list by
-        // reason holds the checked-out visits in exactly that order, and the keys are read through it as
-        // they stand; visits alike in all four (only where VisitorIDs are missing) come in the order of
-        // ID, as the index keeps them (asking for ID here would make the engine sort again). On a server,
-        // which has no such index, they are read in the table's stored order in ranges of ID on a core
-        // each and put in order in memory (GroupedKeys): the engine's own sort of a million visits by
-        // reason and name took seconds.
-        statement.orderedKeys = QStringLiteral(
-            "SELECT ID, CheckOutDate, Reason, FullName IS NULL FROM tblVisitor WHERE CheckedOut = 'YES' "
-            "ORDER BY Reason, FullName, CheckOutDate, VisitorID");
+        // in the order of that index (date out, then VisitorID). The keys are read in the table's stored
+        // order (nearly every visit is checked out; each page is decrypted once), in ranges of ID on a
+        // core each, and put in that order in memory (GroupedKeys): the engine's own sort of a million
+        // visits by reason and name took three seconds.
         statement.keys =
             QStringLiteral("SELECT ID, CheckOutDate, Reason, FullName, VisitorID FROM tblVisitor NOT INDEXED "
                            "WHERE CheckedOut = 'YES' AND ID BETWEEN ? AND ?");

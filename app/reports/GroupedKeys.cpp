@@ -56,12 +56,6 @@ void GroupedKeys::beginParts(int parts) {
 }
 
 void GroupedKeys::restartPart(int part) {
-    if (m_arrival == Arrival::ListOrder) {
-        m_inOrder = Result{};
-        m_lastGroup.clear();
-        m_inOrder.ids.reserve(std::size_t(std::clamp<qint64>(m_expectedRows, 0, qint64(1) << 24)));
-        return;
-    }
     Part& fresh = m_parts[std::size_t(part)];
     fresh = Part{};
     // A name and a VisitorID take about 48 bytes.
@@ -114,32 +108,7 @@ int compareBytes(const char* p, quint32 m, const char* q, quint32 n, bool noCase
 
 } // namespace
 
-void GroupedKeys::addInListOrder(const tb::Recordset::CellView* cells) {
-    const tb::Recordset::CellView& group = cells[2];
-    const bool isNull = group.kind == Kind::Null;
-    const QByteArray value = textOf(group);
-    if (m_inOrder.ids.empty() || isNull != m_lastGroupIsNull || value != m_lastGroup) {
-        m_inOrder.groupStart.push_back(int(m_inOrder.ids.size()));
-        m_inOrder.groupValues.push_back(isNull ? QVariant() : QVariant(QString::fromUtf8(value)));
-        m_inOrder.namedCounts.push_back(0);
-        m_lastGroupIsNull = isNull;
-        m_lastGroup = QByteArray(value.constData(), value.size()); // a copy that owns its bytes
-    }
-    const tb::Recordset::CellView& nameIsNull = cells[3];
-    if (nameIsNull.kind == Kind::Integer && nameIsNull.integer == 0)
-        ++m_inOrder.namedCounts.back();
-    m_inOrder.ids.push_back(cells[0].integer);
-    const tb::Recordset::CellView& date = cells[1];
-    m_inOrder.facts.add(date.kind == Kind::Integer || date.kind == Kind::Real,
-                        date.kind == Kind::Integer ? double(date.integer) : date.real);
-}
-
 void GroupedKeys::addRow(int partIndex, const tb::Recordset::CellView* cells, int count) {
-    if (m_arrival == Arrival::ListOrder) {
-        if (count >= kListOrderCells && cells[0].kind == Kind::Integer)
-            addInListOrder(cells);
-        return;
-    }
     if (count < kCells || cells[0].kind != Kind::Integer)
         return;
     Part& part = m_parts[std::size_t(partIndex)];
@@ -291,12 +260,6 @@ std::vector<quint32> GroupedKeys::rankNames(std::size_t total) const {
 }
 
 GroupedKeys::Result GroupedKeys::finish() {
-    if (m_arrival == Arrival::ListOrder) {
-        m_inOrder.groupStart.push_back(int(m_inOrder.ids.size()));
-        Result out = std::move(m_inOrder);
-        m_inOrder = Result{};
-        return out;
-    }
     // The distinct group values of every part, ranked: null first, then byte by byte.
     std::map<std::pair<bool, QByteArray>, quint32> ranks; // (not null, value)
     for (const Part& part : m_parts) {

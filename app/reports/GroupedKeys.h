@@ -19,17 +19,9 @@
 // letters without regard to case, every other byte as it is) and a text column that orders visits of one
 // name (byte by byte). The order is group, name, date, that column, then ID; a null comes before every
 // value of its field, and a date that is a number before one that is a text (the engine's order).
-//
-// Where an index of the file holds the rows in that order, the engine reads them in it, and the rows are
-// taken as they come (ListOrder): a read in one part then delivers four cells a row, ID, the date, the
-// group's field and whether the name is null (an integer, not 0 when it is).
 class GroupedKeys : public tb::RowSink {
 public:
     static constexpr int kCells = 5;
-    static constexpr int kListOrderCells = 4;
-
-    enum class Arrival { StoredOrder, ListOrder };
-    explicit GroupedKeys(Arrival arrival = Arrival::StoredOrder) : m_arrival(arrival) {}
 
     // At most how many rows a part will deliver (a read in ranges of ID knows their width): room for them
     // is set aside at once instead of being copied as it grows. Memory set aside and never written is
@@ -84,13 +76,6 @@ private:
     std::vector<quint32> rankNames(std::size_t total) const;
     std::pair<const Part*, const Row*> locate(quint32 dense) const;
 
-    // A row that comes in the list's order: it opens a group where the group's value changes.
-    void addInListOrder(const tb::Recordset::CellView* cells);
-
-    Arrival m_arrival;
-    Result m_inOrder;
-    QByteArray m_lastGroup;
-    bool m_lastGroupIsNull = false;
     std::vector<Part> m_parts;
     std::vector<quint32> m_partBase; // the dense index of each part's first row
     qint64 m_expectedRows = 0;

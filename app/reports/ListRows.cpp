@@ -90,29 +90,19 @@ std::shared_ptr<ListRows> ListRows::Open(const QString& connectionString, Statem
     bool read = con.Open();
     tb::DbError failure;
     if (read && list->grouped()) {
-        const Statement& statement = list->m_statement;
-        const bool inListOrder =
-            !statement.orderedKeys.isEmpty() && con.engine() == tb::Connection::Engine::SQLCipher;
-        GroupedKeys keys(inListOrder ? GroupedKeys::Arrival::ListOrder : GroupedKeys::Arrival::StoredOrder);
         // One read transaction: the bounds and every part see the same register.
+        GroupedKeys keys;
         const bool began = con.BeginTrans();
         QList<QVariantList> parts;
         qint64 span = 0;
         if (began)
-            parts = con.IdRanges(QStringLiteral("SELECT MIN(ID), MAX(ID) FROM ") + statement.table,
+            parts = con.IdRanges(QStringLiteral("SELECT MIN(ID), MAX(ID) FROM ") + list->m_statement.table,
                                  kRowsPerKeyPart, kMaxKeyParts, &span);
-        if (inListOrder) {
-            keys.expectRows(span + 1);
-            if (!parts.isEmpty())
-                parts = {statement.params};
-        } else {
-            if (!parts.isEmpty())
-                keys.expectRows(span / parts.size() + 1);
-            for (QVariantList& range : parts)
-                range = statement.params + range;
-        }
-        read = began && !parts.isEmpty() &&
-               con.ExecutePartsInto(inListOrder ? statement.orderedKeys : statement.keys, parts, keys);
+        if (!parts.isEmpty())
+            keys.expectRows(span / parts.size() + 1);
+        for (QVariantList& range : parts)
+            range = list->m_statement.params + range;
+        read = began && !parts.isEmpty() && con.ExecutePartsInto(list->m_statement.keys, parts, keys);
         // The error of the read, not of the end of its transaction.
         failure = con.lastError();
         if (read)

@@ -30,9 +30,6 @@ public:
         // yield ID, the date, the group's field, the counted field and a field that orders visits of one
         // name (see GroupedKeys).
         QString keys;
-        // A grouped list's keys in the list's order, read in one statement after `params` where the
-        // register is the file (an index holds them in that order; see GroupedKeys for the cells).
-        QString orderedKeys;
         QVariantList params;
         // The keys come in any order; the list runs by ID, highest first.
         bool newestFirst = false;

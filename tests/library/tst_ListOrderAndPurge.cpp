@@ -165,9 +165,8 @@ TEST_P(DatedPurgeTest, LargeAndSmallPurgesLeaveEveryIndexAsItWas) {
         fill(c.out, c.kept, c.present);
         TestDatabase db(folder.path());
         const QStringList before = indexes(db, engine);
-        // The schema's and the older one: in the file five and the list by reason's; on the server four
-        // and the primary key's own.
-        ASSERT_EQ(before.size(), 6);
+        // The schema's four and the older one; on the server the primary key has an index of its own.
+        ASSERT_EQ(before.size(), engine == Engine::File ? 5 : 6);
         Visit visit;
         EXPECT_EQ(visit.PurgeCheckedOutBefore(QDate(2026, 12, 2)), c.out);
         EXPECT_EQ(indexes(db, engine), before);

@@ -13,11 +13,11 @@ QStringList visitIndexes(TestDatabase& db) {
     return indexes;
 }
 
-const QStringList kVisitIndexes = {"idxVisitorCheckedOut", "idxVisitorPresent", "idxVisitorReason",
-                                   "idxVisitorReturning", "idxVisitorVisitorID"};
+const QStringList kVisitIndexes = {"idxVisitorCheckedOut", "idxVisitorPresent", "idxVisitorReturning",
+                                   "idxVisitorVisitorID"};
 
 // The register as the setup tool creates it through the library's schema.
-TEST_F(LibraryTest, SchemaDefaultsAVisitToPresentAndCarriesTheSchemasIndexes) {
+TEST_F(LibraryTest, SchemaDefaultsAVisitToPresentAndCarriesOnlyTheNarrowIndexes) {
     TestDatabase db(folder.path());
     ASSERT_EQ(db.exec(QStringLiteral("INSERT INTO tblVisitor (VisitorID, FullName) VALUES (?, ?)"),
                       {QStringLiteral("V-1"), QStringLiteral("A")}),
@@ -27,8 +27,8 @@ TEST_F(LibraryTest, SchemaDefaultsAVisitToPresentAndCarriesTheSchemasIndexes) {
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->field(QStringLiteral("CheckedOut")).toString(), QStringLiteral("NO"));
     EXPECT_TRUE(rs->field(QStringLiteral("CheckOutDate")).isNull());
-    EXPECT_EQ(VisitorSchema::Statements().size(), 7);
-    // The visit table carries only these indexes: each one is paid for on check-ins, check-outs or purges.
+    EXPECT_EQ(VisitorSchema::Statements().size(), 6);
+    // The visit table carries only the narrow indexes: each one is paid for on every check-in and purge.
     EXPECT_EQ(visitIndexes(db), kVisitIndexes);
 }
 
@@ -39,11 +39,9 @@ class SchemaIndexesTest : public LibraryTest, public ::testing::WithParamInterfa
 TEST_P(SchemaIndexesTest, AddingMissingIndexesLeavesEveryIndexOfTheSchema) {
     if (GetParam()) {
         TestDatabase db(folder.path());
-        for (const char* added : {"idxVisitorReturning", "idxVisitorReason"}) {
-            ASSERT_EQ(db.exec(QStringLiteral("DROP INDEX ") + QLatin1String(added)), 0)
-                << db.lastError().toStdString();
-            ASSERT_FALSE(visitIndexes(db).contains(QLatin1String(added)));
-        }
+        ASSERT_EQ(db.exec(QStringLiteral("DROP INDEX idxVisitorReturning")), 0)
+            << db.lastError().toStdString();
+        ASSERT_FALSE(visitIndexes(db).contains(QStringLiteral("idxVisitorReturning")));
     }
     Visit visit;
     EXPECT_TRUE(visit.AddMissingIndexes());

@@ -4,7 +4,6 @@
 
 #include "TestDatabase.h"
 #include "core/JetDate.h"
-#include "core/ProgramFolder.h"
 #include "data/Recordset.h"
 #include "report/ReportEngine.h"
 #include "report/ReportPageView.h"
@@ -14,7 +13,6 @@
 #include "reports/ListRows.h"
 #include "reports/ReportLayouts.h"
 #include "reports/ReportParts.h"
-#include "visit.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -77,12 +75,9 @@ struct ListCase {
     Id id;
     std::function<bool(DataReport&)> command;
     std::shared_ptr<tb::Recordset> DataReport::*set;
-    // The IDs of the register's visits are this far apart: far enough, and a grouped list read in the
-    // table's stored order reads its keys in ranges of ID at once on several connections (one per core).
+    // The IDs of the register's visits are this far apart: far enough, and the grouped list reads its keys
+    // in ranges of ID at once on several connections (one per core).
     int idStep = 1;
-    // The grouped list's keys are read in the table's stored order and put in order in memory, as on a
-    // server, instead of through the file's index that holds them in the list's order.
-    bool storedOrder = false;
 };
 
 const ListCase kLists[] = {
@@ -92,23 +87,9 @@ const ListCase kLists[] = {
      &DataReport::rscmdCheckedOut},
     {"reason", Id::Reason, [](DataReport& e) { return e.cmdReason_Grouping(); },
      &DataReport::rscmdReason_Grouping},
-    {"reason_stored_order", Id::Reason, [](DataReport& e) { return e.cmdReason_Grouping(); },
-     &DataReport::rscmdReason_Grouping, 1, true},
-    {"reason_stored_order_in_parts", Id::Reason, [](DataReport& e) { return e.cmdReason_Grouping(); },
-     &DataReport::rscmdReason_Grouping, int(ListRows::kRowsPerKeyPart / 100), true},
+    {"reason_in_parts", Id::Reason, [](DataReport& e) { return e.cmdReason_Grouping(); },
+     &DataReport::rscmdReason_Grouping, int(ListRows::kRowsPerKeyPart / 100)},
 };
-
-// Opens the case's list as the program does, or with its keys read in stored order.
-bool openList(DataReport& env, const ListCase& c) {
-    if (!c.storedOrder)
-        return env.OpenList(c.id);
-    ListRows::Statement statement = DataReport::ListStatement(c.id);
-    statement.orderedKeys.clear();
-    tb::DbError error;
-    std::shared_ptr<ListRows> list =
-        ListRows::Open(Visit::ConnectionString(tb::ProgramFolder::path()), statement, &error);
-    return env.SetList(c.id, std::move(list), error);
-}
 
 } // namespace
 
@@ -170,7 +151,7 @@ TEST_P(EveryList, PrintsWhatTheCommandsRowsPrint) {
     ReportEngine whole(ReportLayouts::Layout(c.id, kCompany, rows.get()));
     whole.setData(rows.get());
 
-    ASSERT_TRUE(openList(env, c)) << env.LastError().description.toStdString();
+    ASSERT_TRUE(env.OpenList(c.id)) << env.LastError().description.toStdString();
     const std::shared_ptr<ListRows>& list = env.List(c.id);
     ReportEngine paged(
         ReportLayouts::LayoutWithSummary(c.id, kCompany, ReportParts::ListSummary(list->facts())));
@@ -203,7 +184,7 @@ TEST_P(EveryList, PagesHoldEveryRowOnceInOrder) {
     const ListCase& c = GetParam();
     fill(ListRows::kWindowRows + 200, c.idStep);
     DataReport env;
-    ASSERT_TRUE(openList(env, c));
+    ASSERT_TRUE(env.OpenList(c.id));
     const std::shared_ptr<ListRows>& list = env.List(c.id);
     ReportEngine engine(
         ReportLayouts::LayoutWithSummary(c.id, kCompany, ReportParts::ListSummary(list->facts())));
@@ -367,28 +348,13 @@ TEST_F(ListRowsTest, CheckedOutRunsByIdHighestFirst) {
     }
 }
 
-// In the file the list by reason's keys come through its index already in the list's order: the engine
-// reads nothing but that index and sorts nothing (its sort of a million visits took seconds).
-TEST_F(ListRowsTest, ReasonKeysComeThroughTheirIndexWithNothingToSort) {
-    fill(20);
-    TestDatabase db(folder.path());
-    const auto plan =
-        db.query(QStringLiteral("EXPLAIN QUERY PLAN ") + DataReport::ListStatement(Id::Reason).orderedKeys);
-    ASSERT_TRUE(plan && !plan->Eof()) << db.lastError().toStdString();
-    QString steps;
-    for (int r = 0; r < plan->RecordCount(); ++r)
-        steps += plan->text(r, 3) + QLatin1Char('\n');
-    EXPECT_TRUE(steps.contains(QStringLiteral("COVERING INDEX idxVisitorReason"))) << steps.toStdString();
-    EXPECT_FALSE(steps.contains(QStringLiteral("TEMP B-TREE"))) << steps.toStdString();
-}
-
 // The whole list for a CSV file: the rows of the command, in its order, with its fields.
 TEST_P(EveryList, ReadAllGivesTheCommandsRows) {
     const ListCase& c = GetParam();
     fill(ListRows::kWindowRows * 4 + 77, c.idStep);
     DataReport env;
     ASSERT_TRUE(c.command(env));
-    ASSERT_TRUE(openList(env, c));
+    ASSERT_TRUE(env.OpenList(c.id));
     const std::unique_ptr<tb::Recordset> all = env.List(c.id)->ReadAll();
     ASSERT_NE(all, nullptr);
     const tb::Recordset& want = *(env.*c.set);
