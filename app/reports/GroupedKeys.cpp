@@ -39,6 +39,53 @@ struct SortEntry {
     quint8 dateKind;
 };
 
+// In the order of their sixteen-byte prefixes, by 16-bit digits, lowest first (a comparison sort of a
+// million names took half a second). A digit every name shares (the common beginning of the names of a
+// register) costs one counting pass and no move.
+void sortByPrefix(std::vector<NameEntry>& names) {
+    std::vector<NameEntry> spare(names.size());
+    std::vector<std::size_t> starts(std::size_t(1) << 16);
+    for (int pass = 0; pass < 8; ++pass) {
+        const int word = pass < 4 ? 1 : 0;
+        const int shift = (pass % 4) * 16;
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const NameEntry& name : names)
+            ++starts[(name.prefix[word] >> shift) & 0xffff];
+        if (std::find(starts.begin(), starts.end(), names.size()) != starts.end())
+            continue;
+        std::size_t at = 0;
+        for (std::size_t& start : starts) {
+            const std::size_t n = start;
+            start = at;
+            at += n;
+        }
+        for (const NameEntry& name : names)
+            spare[starts[(name.prefix[word] >> shift) & 0xffff]++] = name;
+        names.swap(spare);
+    }
+}
+
+// Named rows as one number each, the top half of the hash of the folded name above the row, put in the
+// order of that half by its two 16-bit digits: two passes over the array.
+void sortByHash(std::vector<quint64>& rows) {
+    std::vector<quint64> spare(rows.size());
+    std::vector<std::size_t> starts(std::size_t(1) << 16);
+    for (int shift = 32; shift < 64; shift += 16) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (quint64 row : rows)
+            ++starts[(row >> shift) & 0xffff];
+        std::size_t at = 0;
+        for (std::size_t& start : starts) {
+            const std::size_t n = start;
+            start = at;
+            at += n;
+        }
+        for (quint64 row : rows)
+            spare[starts[(row >> shift) & 0xffff]++] = row;
+        rows.swap(spare);
+    }
+}
+
 // FNV-1a over the folded bytes: names alike under NOCASE hash alike.
 quint64 foldedHash(const char* text, quint32 bytes) {
     quint64 hash = 14695981039346656037ull;
@@ -202,56 +249,75 @@ int GroupedKeys::compareTail(quint32 a, quint32 b) const {
 }
 
 std::vector<quint32> GroupedKeys::rankNames(std::size_t total) const {
-    // The distinct names (alike under NOCASE), each held by the first row that has it: a table of rows
-    // addressed by the hash of the folded name.
-    std::size_t tableSize = 16;
-    while (tableSize < total * 2)
-        tableSize *= 2;
-    // A slot holds the row and the top half of the name's hash, so that a slot of another name is
-    // passed over without reading that name.
-    constexpr quint64 kEmpty = ~quint64(0);
-    std::vector<quint64> table(tableSize, kEmpty);
-    std::vector<quint32> nameOf(total, 0); // the row's name: 0 null, else 1 + its index in `distinct`
-    std::vector<quint32> distinct;
+    // Each named row beside the top half of the hash of its folded name, put in the order of that half:
+    // the rows of one name (alike under NOCASE) then lie side by side and are found in one walk over the
+    // array. (A table addressed by the hash took a cache miss a row.)
+    std::vector<quint64> hashed;
+    hashed.reserve(total);
     for (std::size_t p = 0; p < m_parts.size(); ++p) {
         const Part& part = m_parts[p];
         for (std::size_t r = 0; r < part.rows.size(); ++r) {
             const Row& row = part.rows[r];
-            const quint32 dense = m_partBase[p] + quint32(r);
-            if (row.nulls & 1)
-                continue;
-            const quint64 hash = foldedHash(part.text.constData() + row.textAt, row.nameBytes);
-            const quint64 mark = hash & 0xffffffff00000000ull;
-            std::size_t slot = std::size_t(hash) & (tableSize - 1);
-            while (table[slot] != kEmpty && ((table[slot] & 0xffffffff00000000ull) != mark ||
-                                             compareNames(quint32(table[slot]), dense) != 0))
-                slot = (slot + 1) & (tableSize - 1);
-            if (table[slot] == kEmpty) {
-                table[slot] = mark | dense;
-                distinct.push_back(dense);
-                nameOf[dense] = quint32(distinct.size());
-            } else {
-                nameOf[dense] = nameOf[quint32(table[slot])];
-            }
+            if ((row.nulls & 1) == 0)
+                hashed.push_back(
+                    (foldedHash(part.text.constData() + row.textAt, row.nameBytes) & 0xffffffff00000000ull) |
+                    (m_partBase[p] + quint32(r)));
         }
     }
-    table = {};
+    sortByHash(hashed);
+    std::vector<quint32> nameOf(total, 0); // the row's name: 0 null, else 1 + its index in `distinct`
+    std::vector<quint32> distinct;         // a row holding each distinct name
+    for (std::size_t i = 0; i < hashed.size();) {
+        const quint64 half = hashed[i] >> 32;
+        std::size_t end = i + 1;
+        while (end < hashed.size() && hashed[end] >> 32 == half)
+            ++end;
+        // One half of a hash is nearly always one name; names that only share it are told apart here.
+        const std::size_t runStart = distinct.size();
+        for (std::size_t k = i; k < end; ++k) {
+            const quint32 dense = quint32(hashed[k]);
+            std::size_t d = runStart;
+            while (d < distinct.size() && compareNames(distinct[d], dense) != 0)
+                ++d;
+            if (d == distinct.size())
+                distinct.push_back(dense);
+            nameOf[dense] = quint32(d + 1);
+        }
+        i = end;
+    }
+    hashed = {};
     // The distinct names in order; each row then gets its name's place.
     std::vector<NameEntry> names;
     names.reserve(distinct.size());
-    for (quint32 dense : distinct) {
-        const auto [part, row] = locate(dense);
-        const char* name = part->text.constData() + row->textAt;
-        names.push_back({{prefixOf(name, row->nameBytes, 0), prefixOf(name, row->nameBytes, 8)}, dense});
+    // Taken in the rows' own order, which is where they lie in memory (in the order of the hash every
+    // one was a cache miss).
+    for (std::size_t p = 0; p < m_parts.size(); ++p) {
+        const Part& part = m_parts[p];
+        for (std::size_t r = 0; r < part.rows.size(); ++r) {
+            const quint32 dense = m_partBase[p] + quint32(r);
+            const quint32 name = nameOf[dense];
+            if (name == 0 || distinct[name - 1] != dense)
+                continue;
+            const Row& row = part.rows[r];
+            const char* text = part.text.constData() + row.textAt;
+            names.push_back({{prefixOf(text, row.nameBytes, 0), prefixOf(text, row.nameBytes, 8)}, dense});
+        }
     }
-    std::sort(names.begin(), names.end(), [this](const NameEntry& x, const NameEntry& y) {
-        if (x.prefix[0] != y.prefix[0])
-            return x.prefix[0] < y.prefix[0];
-        if (x.prefix[1] != y.prefix[1])
-            return x.prefix[1] < y.prefix[1];
-        return compareNames(x.row, y.row) < 0;
-    });
-    std::vector<quint32> rankOf(distinct.size() + 1, 0);
+    distinct = {};
+    sortByPrefix(names);
+    // Names alike in their first sixteen folded bytes, compared whole.
+    for (std::size_t i = 0; i < names.size();) {
+        std::size_t end = i + 1;
+        while (end < names.size() && names[end].prefix[0] == names[i].prefix[0] &&
+               names[end].prefix[1] == names[i].prefix[1])
+            ++end;
+        if (end - i > 1)
+            std::sort(
+                names.begin() + std::ptrdiff_t(i), names.begin() + std::ptrdiff_t(end),
+                [this](const NameEntry& x, const NameEntry& y) { return compareNames(x.row, y.row) < 0; });
+        i = end;
+    }
+    std::vector<quint32> rankOf(names.size() + 1, 0);
     for (std::size_t i = 0; i < names.size(); ++i)
         rankOf[nameOf[names[i].row]] = quint32(i + 1);
     for (quint32& name : nameOf)
