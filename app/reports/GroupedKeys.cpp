@@ -1,5 +1,7 @@
 #include "reports/GroupedKeys.h"
 
+#include "reports/CountingSort.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -38,53 +40,6 @@ struct SortEntry {
     quint32 row;
     quint8 dateKind;
 };
-
-// In the order of their sixteen-byte prefixes, by 16-bit digits, lowest first (a comparison sort of a
-// million names took half a second). A digit every name shares (the common beginning of the names of a
-// register) costs one counting pass and no move.
-void sortByPrefix(std::vector<NameEntry>& names) {
-    std::vector<NameEntry> spare(names.size());
-    std::vector<std::size_t> starts(std::size_t(1) << 16);
-    for (int pass = 0; pass < 8; ++pass) {
-        const int word = pass < 4 ? 1 : 0;
-        const int shift = (pass % 4) * 16;
-        std::fill(starts.begin(), starts.end(), 0);
-        for (const NameEntry& name : names)
-            ++starts[(name.prefix[word] >> shift) & 0xffff];
-        if (std::find(starts.begin(), starts.end(), names.size()) != starts.end())
-            continue;
-        std::size_t at = 0;
-        for (std::size_t& start : starts) {
-            const std::size_t n = start;
-            start = at;
-            at += n;
-        }
-        for (const NameEntry& name : names)
-            spare[starts[(name.prefix[word] >> shift) & 0xffff]++] = name;
-        names.swap(spare);
-    }
-}
-
-// Named rows as one number each, the top half of the hash of the folded name above the row, put in the
-// order of that half by its two 16-bit digits: two passes over the array.
-void sortByHash(std::vector<quint64>& rows) {
-    std::vector<quint64> spare(rows.size());
-    std::vector<std::size_t> starts(std::size_t(1) << 16);
-    for (int shift = 32; shift < 64; shift += 16) {
-        std::fill(starts.begin(), starts.end(), 0);
-        for (quint64 row : rows)
-            ++starts[(row >> shift) & 0xffff];
-        std::size_t at = 0;
-        for (std::size_t& start : starts) {
-            const std::size_t n = start;
-            start = at;
-            at += n;
-        }
-        for (quint64 row : rows)
-            spare[starts[(row >> shift) & 0xffff]++] = row;
-        rows.swap(spare);
-    }
-}
 
 // FNV-1a over the folded bytes: names alike under NOCASE hash alike.
 quint64 foldedHash(const char* text, quint32 bytes) {
@@ -249,9 +204,9 @@ int GroupedKeys::compareTail(quint32 a, quint32 b) const {
 }
 
 std::vector<quint32> GroupedKeys::rankNames(std::size_t total) const {
-    // Each named row beside the top half of the hash of its folded name, put in the order of that half:
-    // the rows of one name (alike under NOCASE) then lie side by side and are found in one walk over the
-    // array. (A table addressed by the hash took a cache miss a row.)
+    // Each named row as one number, the top half of the hash of its folded name above the row, put in
+    // the order of that half: the rows of one name (alike under NOCASE) then lie side by side and are
+    // found in one walk over the array.
     std::vector<quint64> hashed;
     hashed.reserve(total);
     for (std::size_t p = 0; p < m_parts.size(); ++p) {
@@ -264,7 +219,10 @@ std::vector<quint32> GroupedKeys::rankNames(std::size_t total) const {
                     (m_partBase[p] + quint32(r)));
         }
     }
-    sortByHash(hashed);
+    // In the order of the top half by its two 16-bit digits (a table addressed by the hash took a cache
+    // miss a row).
+    countingSort(hashed, 2,
+                 [](quint64 row, int pass) { return std::size_t((row >> (32 + 16 * pass)) & 0xffff); });
     std::vector<quint32> nameOf(total, 0); // the row's name: 0 null, else 1 + its index in `distinct`
     std::vector<quint32> distinct;         // a row holding each distinct name
     for (std::size_t i = 0; i < hashed.size();) {
@@ -304,7 +262,11 @@ std::vector<quint32> GroupedKeys::rankNames(std::size_t total) const {
         }
     }
     distinct = {};
-    sortByPrefix(names);
+    // In the order of their sixteen-byte prefixes (a comparison sort of a million names took half a
+    // second); the common beginning of a register's names costs a counting pass a digit.
+    countingSort(names, 8, [](const NameEntry& name, int pass) {
+        return std::size_t((name.prefix[pass < 4 ? 1 : 0] >> (16 * (pass % 4))) & 0xffff);
+    });
     // Names alike in their first sixteen folded bytes, compared whole.
     for (std::size_t i = 0; i < names.size();) {
         std::size_t end = i + 1;

@@ -1,6 +1,7 @@
 #include "reports/ListRows.h"
 
 #include "common/HeapPolicy.h"
+#include "reports/CountingSort.h"
 #include "reports/GroupedKeys.h"
 
 #include "data/Recordset.h"
@@ -60,23 +61,13 @@ void sortNewestFirst(std::vector<qint64>& ids) {
         std::sort(ids.begin(), ids.end(), std::greater<>());
         return;
     }
-    std::vector<qint64> spare(ids.size());
-    std::vector<std::size_t> starts(std::size_t(1) << 16);
-    for (int shift = 0; shift < 64 && (quint64(high) >> shift) != 0; shift += 16) {
-        std::fill(starts.begin(), starts.end(), 0);
-        // Counting the digits from the top, so that the highest land first.
-        for (qint64 id : ids)
-            ++starts[0xffff - ((quint64(id) >> shift) & 0xffff)];
-        std::size_t at = 0;
-        for (std::size_t& start : starts) {
-            const std::size_t n = start;
-            start = at;
-            at += n;
-        }
-        for (qint64 id : ids)
-            spare[starts[0xffff - ((quint64(id) >> shift) & 0xffff)]++] = id;
-        ids.swap(spare);
-    }
+    // Counting the digits from the top, so that the highest land first.
+    int passes = 0;
+    while (passes < 4 && (quint64(high) >> (16 * passes)) != 0)
+        ++passes;
+    countingSort(ids, passes, [](qint64 id, int pass) {
+        return std::size_t(0xffff - ((quint64(id) >> (16 * pass)) & 0xffff));
+    });
 }
 
 } // namespace
