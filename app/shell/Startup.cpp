@@ -18,6 +18,7 @@
 #include "reports/ReportCommands.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/MessageBoxPrompt.h"
+#include "widgets/ModalFocusKeeper.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -129,6 +130,9 @@ bool StartUp(std::unique_ptr<frmMain>& mainWindow) {
                  if (const QScreen* screen = mainWindow->screen())
                      mainWindow->setGeometry(screen->availableGeometry());
                  mainWindow->showMaximized();
+                 // The keyboard to the window shown last; without a window manager nothing else gives it
+                 // (after the first start's profile form, the keys went nowhere).
+                 mainWindow->activateWindow();
              }
              return StepResult::Next;
          }},
@@ -155,6 +159,7 @@ int Main(int argc, char* argv[]) {
     static tb::MessageBoxPrompt messageBoxes;
     if (!tb::promptService())
         tb::setPromptService(&messageBoxes);
+    tb::ModalFocusKeeper::Install();
 
     std::unique_ptr<frmMain> mainWindow;
     int exitCode = 0;

@@ -1,7 +1,6 @@
 #include "widgets/MessageBoxPrompt.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -33,23 +32,11 @@ QString leftToRightLines(const QString& text) {
         line.prepend(kLeftToRightMark);
     return lines.join(QLatin1Char('\n'));
 }
-// The window a box belongs to: the active one, or the program's main window when none is active (where
-// no window manager runs, nothing makes a window active again after an earlier box has closed).
-QWidget* ownerWindow() {
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && qobject_cast<QMainWindow*>(window))
-            return window;
-    }
-    return nullptr;
-}
 } // namespace
 
 PromptAnswer MessageBoxPrompt::ask(const PromptRequest& request) {
-    QWidget* owner = ownerWindow();
     QMessageBox box(toIcon(request.icon), request.title, leftToRightLines(request.text),
-                    QMessageBox::NoButton, owner);
+                    QMessageBox::NoButton, QApplication::activeWindow());
     // The arrow while the user reads, whatever the handler behind it had set.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     PromptAnswer answer = PromptAnswer::Ok;
@@ -65,10 +52,6 @@ PromptAnswer MessageBoxPrompt::ask(const PromptRequest& request) {
         box.exec();
     }
     QApplication::restoreOverrideCursor();
-    // The keyboard goes back to the window the box belonged to. A window manager does that by itself;
-    // without one (a kiosk's bare X server) the keys went nowhere until the clerk clicked a window.
-    if (owner && owner->isVisible() && !QApplication::activeWindow())
-        owner->activateWindow();
     return answer;
 }
 

@@ -2,10 +2,7 @@
 #include "widgets/MessageBoxPrompt.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QMainWindow>
 #include <QMessageBox>
-#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -40,26 +37,4 @@ TEST(MessageBoxPrompt, EveryLineReadsLeftToRightWhateverScriptItBeginsWith) {
                   tb::PromptAnswer::Ok);
         EXPECT_TRUE(answers.done());
     }
-}
-
-// Where no window is active (no window manager made one active again after an earlier box), a box
-// belongs to the program's main window, and the keyboard goes back to that window when it closes.
-TEST(MessageBoxPrompt, TheKeyboardGoesBackToTheMainWindowWhenNoWindowIsActive) {
-    QMainWindow main;
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    QApplication::setActiveWindow(nullptr);
-    ASSERT_EQ(QApplication::activeWindow(), nullptr);
-    ModalAnswers answers;
-    answers.add([&](QWidget* window) {
-        auto* box = qobject_cast<QMessageBox*>(window);
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->parentWidget(), &main);
-        box->button(QMessageBox::Ok)->click();
-    });
-    tb::MessageBoxPrompt prompt;
-    prompt.ask({QStringLiteral("Visitor was NOT Checked In! "), QStringLiteral("Tallowbrook"),
-                tb::PromptIcon::Exclamation});
-    EXPECT_TRUE(answers.done());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 2000));
 }
