@@ -127,6 +127,14 @@ bool isAscii(const char* p, qsizetype n) {
     return any < 0x80;
 }
 
+// The order in which a register's own VisitorIDs ("V-9", "V-10", ...) ascend: shorter first, then
+// byte by byte. Any strict order serves to prove keys different; this one is the register's.
+bool keyBefore(QByteArrayView a, QByteArrayView b) {
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.size())) < 0;
+}
+
 void appendLength(QByteArray& out, quint32 n) {
     while (n >= 0x80) {
         out.append(static_cast<char>((n & 0x7f) | 0x80));
@@ -229,6 +237,18 @@ void PickListRows::addRow(int part, const tb::Recordset::CellView* cells, int co
             bytes = other.size();
         }
         appendLength(p.text, static_cast<quint32>(bytes));
+        if (c == 0 && bytes > 0) {
+            const QByteArrayView key(utf8, bytes);
+            if (p.lastKeyAt < 0) {
+                p.firstKeyAt = p.text.size();
+                p.firstKeyBytes = static_cast<quint32>(bytes);
+            } else if (p.keysAscending) {
+                p.keysAscending =
+                    keyBefore(QByteArrayView(p.text.constData() + p.lastKeyAt, p.lastKeyBytes), key);
+            }
+            p.lastKeyAt = p.text.size();
+            p.lastKeyBytes = static_cast<quint32>(bytes);
+        }
         if (bytes > 0)
             p.text.append(utf8, bytes);
     }
@@ -359,51 +379,9 @@ void PickListRows::finish() {
     }
 
     // Rows that repeat a VisitorID already listed (keys compared as the list shows them; an empty key
-    // repeats freely). Looked for once the sort keys are gone, so that their memory and this search's are
-    // never taken at once: each row's key hash beside the row (8 bytes a row), sorted, so that rows of one
-    // key lie together; the texts are compared only within a run of equal hashes. Which of the rows of a
-    // repeated key stays is settled below by the library's order.
-    std::vector<Handle> repeated;
-    {
-        std::vector<quint64> byHash;
-        byHash.reserve(total);
-        for (std::size_t part = 0; part < m_parts.size(); ++part) {
-            for (quint32 local = 0; local < m_parts[part].starts.size(); ++local) {
-                const Handle h = makeHandle(static_cast<int>(part), local);
-                const QByteArrayView key = text(h, 0);
-                if (!key.isEmpty())
-                    byHash.push_back((static_cast<quint64>(static_cast<quint32>(qHash(key))) << 32) | h);
-            }
-        }
-        std::sort(byHash.begin(), byHash.end());
-        const auto handleAt = [&](std::size_t i) { return static_cast<Handle>(byHash[i] & 0xffffffffu); };
-        std::vector<Handle> run;
-        for (std::size_t i = 0; i < byHash.size();) {
-            std::size_t j = i + 1;
-            while (j < byHash.size() && (byHash[j] >> 32) == (byHash[i] >> 32))
-                ++j;
-            if (j - i > 1) {
-                // Equal hashes, nearly always equal keys: put the run in order of its keys and keep every
-                // row whose key another row of the run shares.
-                run.clear();
-                for (std::size_t k = i; k < j; ++k)
-                    run.push_back(handleAt(k));
-                std::stable_sort(run.begin(), run.end(),
-                                 [&](Handle a, Handle b) { return text(a, 0) < text(b, 0); });
-                for (std::size_t k = 0; k < run.size();) {
-                    std::size_t m = k + 1;
-                    while (m < run.size() && text(run[m], 0) == text(run[k], 0))
-                        ++m;
-                    if (m - k > 1)
-                        repeated.insert(repeated.end(), run.begin() + static_cast<std::ptrdiff_t>(k),
-                                        run.begin() + static_cast<std::ptrdiff_t>(m));
-                    k = m;
-                }
-            }
-            i = j;
-        }
-    }
-
+    // repeats freely). A register that numbered its visits as it added them proves itself free of them
+    // on the way in; any other is searched.
+    std::vector<Handle> repeated = keysProvedUnique() ? std::vector<Handle>() : rowsOfRepeatedKeys();
     if (!repeated.empty()) {
         // Of each repeated key the first row in the library's order stays.
         std::sort(repeated.begin(), repeated.end());
@@ -436,6 +414,70 @@ QByteArrayView PickListRows::text(Handle handle, int cellIndex) const {
             return QByteArrayView(at, n);
         at += n;
     }
+}
+
+bool PickListRows::keysProvedUnique() const {
+    QByteArrayView previous;
+    for (const Part& p : m_parts) {
+        if (!p.keysAscending)
+            return false;
+        if (p.firstKeyAt < 0)
+            continue; // no ID in this part
+        const QByteArrayView first(p.text.constData() + p.firstKeyAt, p.firstKeyBytes);
+        const QByteArrayView last(p.text.constData() + p.lastKeyAt, p.lastKeyBytes);
+        if (!previous.isNull() && !keyBefore(previous, first))
+            return false;
+        previous = last;
+    }
+    return true;
+}
+
+std::vector<PickListRows::Handle> PickListRows::rowsOfRepeatedKeys() const {
+    // Each row's key hash beside the row (8 bytes a row), sorted, so that rows of one key lie together;
+    // the texts are compared only within a run of equal hashes. Made once the sort keys are gone, so
+    // that their memory and this search's are never taken at once.
+    std::size_t total = 0;
+    for (const Part& p : m_parts)
+        total += p.starts.size();
+    std::vector<Handle> repeated;
+    std::vector<quint64> byHash;
+    byHash.reserve(total);
+    for (std::size_t part = 0; part < m_parts.size(); ++part) {
+        for (quint32 local = 0; local < m_parts[part].starts.size(); ++local) {
+            const Handle h = makeHandle(static_cast<int>(part), local);
+            const QByteArrayView key = text(h, 0);
+            if (!key.isEmpty())
+                byHash.push_back((static_cast<quint64>(static_cast<quint32>(qHash(key))) << 32) | h);
+        }
+    }
+    std::sort(byHash.begin(), byHash.end());
+    const auto handleAt = [&](std::size_t i) { return static_cast<Handle>(byHash[i] & 0xffffffffu); };
+    std::vector<Handle> run;
+    for (std::size_t i = 0; i < byHash.size();) {
+        std::size_t j = i + 1;
+        while (j < byHash.size() && (byHash[j] >> 32) == (byHash[i] >> 32))
+            ++j;
+        if (j - i > 1) {
+            // Equal hashes, nearly always equal keys: put the run in order of its keys and keep every row
+            // whose key another row of the run shares.
+            run.clear();
+            for (std::size_t k = i; k < j; ++k)
+                run.push_back(handleAt(k));
+            std::stable_sort(run.begin(), run.end(),
+                             [&](Handle a, Handle b) { return text(a, 0) < text(b, 0); });
+            for (std::size_t k = 0; k < run.size();) {
+                std::size_t m = k + 1;
+                while (m < run.size() && text(run[m], 0) == text(run[k], 0))
+                    ++m;
+                if (m - k > 1)
+                    repeated.insert(repeated.end(), run.begin() + static_cast<std::ptrdiff_t>(k),
+                                    run.begin() + static_cast<std::ptrdiff_t>(m));
+                k = m;
+            }
+        }
+        i = j;
+    }
+    return repeated;
 }
 
 quint32 PickListRows::denseIndex(Handle handle) const {

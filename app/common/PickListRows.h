@@ -99,12 +99,25 @@ private:
         QByteArray folded;
         std::vector<quint32> foldedStarts; // one more than rows: the end of the last
         std::vector<bool> nameIsNull;      // FullName null (sorts before every text)
+        // The VisitorIDs as the read met them: whether each (empty ones aside) came after the one before
+        // in the order of keyBefore(), and where the first and the last of them lie in text. A register
+        // numbers its visits as it adds them, so this nearly always holds and proves no ID repeats.
+        bool keysAscending = true;
+        qint64 firstKeyAt = -1;
+        qint64 lastKeyAt = -1;
+        quint32 firstKeyBytes = 0;
+        quint32 lastKeyBytes = 0;
         // Between the end of the part and finish(): its rows in the library's order, null names first.
         std::vector<quint32> nullNames;
         std::vector<quint32> byName;
     };
 
     QByteArrayView text(Handle handle, int cell) const;
+    // True when no two rows can share a VisitorID: within each part the IDs ascend, and each part's
+    // last comes before the next part's first.
+    bool keysProvedUnique() const;
+    // The rows that repeat a VisitorID of another row (an empty ID repeats freely), in handle order.
+    std::vector<Handle> rowsOfRepeatedKeys() const;
     quint32 denseIndex(Handle handle) const;
     void buildSearchForms();
 

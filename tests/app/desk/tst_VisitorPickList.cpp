@@ -201,6 +201,43 @@ TEST(VisitorListModel, OfAKeyRepeatedInSeveralPartsOfTheReadTheFirstInTheLibrary
     EXPECT_EQ(modelColumn(model, 2), (QStringList{"Abe", "Bob", "Cy", "N000"}));
 }
 
+TEST(VisitorListModel, FindsARepeatedKeyWhereverTheReadPutIt) {
+    // A register that numbered its visits as it added them has each part's IDs ascending and the parts
+    // one after the other; anything else must still have its repeats found. The names order the rows,
+    // so that the first row of a key in the library's order is known: each row's name is its place.
+    struct Case {
+        const char* name;
+        std::vector<std::vector<const char*>> parts;
+        QStringList shown; // the keys left, in the library's order
+    };
+    const Case cases[] = {
+        {"AscendingAcrossLengths", {{"V-9", "V-10", "V-11"}, {"V-100"}}, {"V-9", "V-10", "V-11", "V-100"}},
+        {"RepeatSideBySide", {{"V-1", "V-2", "V-2", "V-3"}}, {"V-1", "V-2", "V-3"}},
+        {"LastOfOnePartFirstOfTheNext", {{"V-1", "V-2"}, {"V-2", "V-3"}}, {"V-1", "V-2", "V-3"}},
+        {"PartsOverlapping", {{"V-1", "V-3", "V-9"}, {"V-2", "V-3"}}, {"V-1", "V-3", "V-9", "V-2"}},
+        {"AcrossAnEmptyPart", {{"V-1", "V-2"}, {}, {"V-2"}}, {"V-1", "V-2"}},
+        {"PartsInFallingOrder", {{"V-5", "V-6"}, {"V-1", "V-2"}}, {"V-5", "V-6", "V-1", "V-2"}},
+        {"FallingByLength", {{"V-10", "V-9", "V-10"}}, {"V-10", "V-9"}},
+        {"EmptyKeysRepeatFreely", {{"V-1", "", "V-2", ""}}, {"V-1", "", "V-2", ""}},
+        {"BytesThatShowAlike", {{"V-\xfe", "V-\xff"}}, {QString::fromUtf8("V-\xfe")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<ModelRow>> parts;
+        int place = 0;
+        for (const auto& keys : c.parts) {
+            parts.emplace_back();
+            for (const char* key : keys)
+                parts.back().push_back(
+                    {key, "", QByteArray("N") + QByteArray::number(place++).rightJustified(3, '0')});
+        }
+        VisitorListModel model;
+        fillModelInParts(model, parts);
+        EXPECT_EQ(modelColumn(model, 0), c.shown);
+        EXPECT_EQ(model.totalCount(), c.shown.size());
+    }
+}
+
 TEST_F(PurgeListTest, ShowsNonAsciiTextsAsStoredAndLeavesNonDateValuesInDateColumnsBlank) {
     seed({"V-1", "ØRSTED", "Zoë", "Café Ltd", "B1"});
     seed({"V-2", "BAKER", "Bob", "", ""});
