@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -54,15 +55,22 @@ int compareFolded(QByteArrayView a, QByteArrayView b, qsizetype from) {
 }
 
 // Eight folded bytes from `from` as one number: a shorter text sorts before a longer one that begins
-// the same way, and equal numbers are settled by comparing whole texts.
+// the same way, and equal numbers are settled by comparing whole texts. The bytes are folded all eight
+// at once: a byte from 'A' to 'Z' (and no byte of 0x80 or more) gets 0x20 added.
 quint64 prefixKey(QByteArrayView text, qsizetype from) {
-    quint64 key = 0;
-    for (qsizetype i = from; i < from + 8; ++i) {
-        key <<= 8;
-        if (i < text.size())
-            key |= fold(static_cast<unsigned char>(text[i]));
-    }
-    return key;
+    unsigned char bytes[8] = {};
+    const qsizetype n = std::clamp<qsizetype>(text.size() - from, 0, 8);
+    if (n > 0)
+        std::memcpy(bytes, text.data() + from, static_cast<std::size_t>(n));
+    quint64 word;
+    std::memcpy(&word, bytes, 8);
+    constexpr quint64 kEach = 0x0101010101010101ull;
+    const quint64 low = word & (0x7f * kEach);
+    const quint64 atLeastA = low + (0x80 - 'A') * kEach;  // top bit: the byte is 'A' or more
+    const quint64 pastZ = low + (0x80 - 'Z' - 1) * kEach; // top bit: the byte is past 'Z'
+    const quint64 upper = atLeastA & ~pastZ & ~word & (0x80 * kEach);
+    word |= upper >> 2;
+    return qFromBigEndian(word);
 }
 
 constexpr qsizetype kKeyBytes = 24;

@@ -170,6 +170,28 @@ TEST(VisitorListModel, SortsByTextWithoutRegardToAsciiCaseAndKeepsTiesInTheLibra
     EXPECT_EQ(model.cell(99, 0), QString());
 }
 
+TEST(VisitorListModel, FoldsOnlyAsciiLettersWhereverTheyStandInTheName) {
+    // Capitals compare as small letters; the characters beside 'A' and 'Z' keep their place, as the
+    // engine's NOCASE rule keeps them, in the first eight bytes and past them.
+    VisitorListModel model;
+    fillModel(model, {{"V-1", "", "{x"},
+                      {"V-2", "", "Zx"},
+                      {"V-3", "", "`x"},
+                      {"V-4", "", "[x"},
+                      {"V-5", "", "@x"},
+                      {"V-6", "", "Ax"},
+                      {"V-7", "", "\xc3\x84x"},
+                      {"V-8", "", "SURNAMES, {"},
+                      {"V-9", "", "surnames, Z"},
+                      {"V-10", "", "Surnames, @"},
+                      {"V-11", "", "SURNAMES, AMELIA-LONGER-THAN-24-BYTES ["},
+                      {"V-12", "", "surnames, amelia-longer-than-24-bytes a"}});
+    EXPECT_EQ(modelColumn(model, 2),
+              (QStringList{"@x", "[x", "`x", "Ax", "Surnames, @", "SURNAMES, AMELIA-LONGER-THAN-24-BYTES [",
+                           "surnames, amelia-longer-than-24-bytes a", "surnames, Z", "SURNAMES, {", "Zx",
+                           "{x", QStringLiteral("Äx")}));
+}
+
 TEST(VisitorListModel, StoresUtf8CellsAsTheTextTheyShowAndKeepsTheFirstOfARepeatedKey) {
     // Bytes that are no UTF-8 show as replacement characters, and a key is compared as it shows; of two
     // rows with one key the first in the library's order stays.
