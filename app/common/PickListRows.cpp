@@ -4,6 +4,7 @@
 #include "core/JetDate.h"
 
 #include <QString>
+#include <QThread>
 #include <QVariant>
 #include <QtEndian>
 
@@ -91,6 +92,19 @@ inline int compareKeys(const SortEntry& a, const SortEntry& b) {
             return a.key[i] < b.key[i] ? -1 : 1;
     }
     return 0;
+}
+
+// -1, 0 or 1 as two names compare in the list, given their keys: the order of the keys, settled by the
+// rest of the texts where one goes on past its key.
+int compareNames(const SortEntry& ea, QByteArrayView a, const SortEntry& eb, QByteArrayView b) {
+    const int cmp = compareKeys(ea, eb);
+    if (cmp == 0 && (ea.longer() || eb.longer()))
+        return compareFolded(a, b, kKeyBytes);
+    return cmp;
+}
+
+int compareNames(QByteArrayView a, QByteArrayView b) {
+    return compareNames(entryOf(a, 0), a, entryOf(b, 0), b);
 }
 
 // Sorts by text in the given direction, equal texts by index. The numbers settle nearly every
@@ -326,60 +340,46 @@ void PickListRows::finish() {
 
     // Merge the parts: null names first (earlier parts, lower IDs, first), then names in order, equal
     // names from the earlier part first.
-    m_library.clear();
-    m_library.reserve(total);
+    m_library.assign(total, 0);
+    Handle* out = m_library.data();
     for (std::size_t i = 0; i < m_parts.size(); ++i) {
         for (const quint32 local : m_parts[i].nullNames)
-            m_library.push_back(makeHandle(static_cast<int>(i), local));
+            *out++ = makeHandle(static_cast<int>(i), local);
     }
-    // Each part's next name is held with its key, so that most steps compare numbers; a row's text is
-    // read once, when it comes to the head of its part.
-    struct Head {
-        std::size_t next = 0;
-        SortEntry entry{};
-        QByteArrayView name;
-    };
-    std::vector<Head> heads(m_parts.size());
-    const auto load = [&](std::size_t part) {
-        Head& head = heads[part];
-        const Part& p = m_parts[part];
-        // The rows come in name order, all over the part: ask for the next ones' memory ahead of time.
-        constexpr std::size_t kAhead = 8;
-        if (head.next + 2 * kAhead < p.byName.size())
-            __builtin_prefetch(&p.starts[p.byName[head.next + 2 * kAhead]]);
-        if (head.next + kAhead < p.byName.size()) {
-            const char* row = p.text.constData() + p.starts[p.byName[head.next + kAhead]];
-            __builtin_prefetch(row);
-            __builtin_prefetch(row + 64);
-        }
-        if (head.next < m_parts[part].byName.size()) {
-            const quint32 local = m_parts[part].byName[head.next];
-            head.name = text(makeHandle(static_cast<int>(part), local), 2);
-            head.entry = entryOf(head.name, local);
-        }
-    };
-    for (std::size_t i = 0; i < m_parts.size(); ++i)
-        load(i);
-    const auto before = [&](std::size_t pa, std::size_t pb) {
-        const Head& a = heads[pa];
-        const Head& b = heads[pb];
-        int cmp = compareKeys(a.entry, b.entry);
-        if (cmp == 0 && (a.entry.longer() || b.entry.longer()))
-            cmp = compareFolded(a.name, b.name, kKeyBytes);
-        return cmp != 0 ? cmp < 0 : pa < pb;
-    };
-    for (;;) {
-        std::size_t best = m_parts.size();
+    // A large list is merged in two halves at once: every name before a pivot name goes to the first
+    // half, the pivot and every name after it to the second, so each half is a merge of its own.
+    std::vector<Range> whole(m_parts.size());
+    std::size_t named = 0;
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        whole[i] = {0, m_parts[i].byName.size()};
+        named += m_parts[i].byName.size();
+    }
+    constexpr std::size_t kMergeInTwoFrom = 100'000;
+    if (m_parts.size() < 2 || named < kMergeInTwoFrom || QThread::idealThreadCount() < 2) {
+        mergeNames(whole, out);
+    } else {
+        const auto largest =
+            std::max_element(m_parts.begin(), m_parts.end(),
+                             [](const Part& a, const Part& b) { return a.byName.size() < b.byName.size(); });
+        const auto pivotPart = static_cast<int>(largest - m_parts.begin());
+        const QByteArrayView pivot =
+            text(makeHandle(pivotPart, largest->byName[largest->byName.size() / 2]), 2);
+        std::vector<Range> low(m_parts.size());
+        std::vector<Range> high(m_parts.size());
+        std::size_t lowCount = 0;
         for (std::size_t i = 0; i < m_parts.size(); ++i) {
-            if (heads[i].next >= m_parts[i].byName.size())
-                continue;
-            if (best == m_parts.size() || before(i, best))
-                best = i;
+            const std::vector<quint32>& byName = m_parts[i].byName;
+            const auto split = std::partition_point(byName.begin(), byName.end(), [&](quint32 local) {
+                return compareNames(text(makeHandle(static_cast<int>(i), local), 2), pivot) < 0;
+            });
+            const auto at = static_cast<std::size_t>(split - byName.begin());
+            low[i] = {0, at};
+            high[i] = {at, byName.size()};
+            lowCount += at;
         }
-        if (best == m_parts.size())
-            break;
-        m_library.push_back(makeHandle(static_cast<int>(best), m_parts[best].byName[heads[best].next++]));
-        load(best);
+        std::thread first([&] { mergeNames(low, out); });
+        mergeNames(high, out + lowCount);
+        first.join();
     }
     for (Part& p : m_parts) {
         std::vector<quint32>().swap(p.byName);
@@ -421,6 +421,58 @@ QByteArrayView PickListRows::text(Handle handle, int cellIndex) const {
         if (c == cellIndex)
             return QByteArrayView(at, n);
         at += n;
+    }
+}
+
+void PickListRows::mergeNames(const std::vector<Range>& ranges, Handle* out) const {
+    // Each part's next name is held with its key, so that most steps compare numbers; a row's text is
+    // read once, when it comes to the head of its part.
+    struct Head {
+        std::size_t next = 0;
+        std::size_t end = 0;
+        SortEntry entry{};
+        QByteArrayView name;
+    };
+    std::vector<Head> heads(m_parts.size());
+    const auto load = [&](std::size_t part) {
+        Head& head = heads[part];
+        const Part& p = m_parts[part];
+        // The rows come in name order, all over the part: ask for the next ones' memory ahead of time.
+        constexpr std::size_t kAhead = 8;
+        if (head.next + 2 * kAhead < head.end)
+            __builtin_prefetch(&p.starts[p.byName[head.next + 2 * kAhead]]);
+        if (head.next + kAhead < head.end) {
+            const char* row = p.text.constData() + p.starts[p.byName[head.next + kAhead]];
+            __builtin_prefetch(row);
+            __builtin_prefetch(row + 64);
+        }
+        if (head.next < head.end) {
+            const quint32 local = p.byName[head.next];
+            head.name = text(makeHandle(static_cast<int>(part), local), 2);
+            head.entry = entryOf(head.name, local);
+        }
+    };
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        heads[i].next = ranges[i].first;
+        heads[i].end = ranges[i].second;
+        load(i);
+    }
+    const auto before = [&](std::size_t pa, std::size_t pb) {
+        const int cmp = compareNames(heads[pa].entry, heads[pa].name, heads[pb].entry, heads[pb].name);
+        return cmp != 0 ? cmp < 0 : pa < pb;
+    };
+    for (;;) {
+        std::size_t best = m_parts.size();
+        for (std::size_t i = 0; i < m_parts.size(); ++i) {
+            if (heads[i].next >= heads[i].end)
+                continue;
+            if (best == m_parts.size() || before(i, best))
+                best = i;
+        }
+        if (best == m_parts.size())
+            break;
+        *out++ = makeHandle(static_cast<int>(best), m_parts[best].byName[heads[best].next++]);
+        load(best);
     }
 }
 

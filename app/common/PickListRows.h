@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // The rows of a visitor pick list in the compact form the list keeps, filled straight from the read
@@ -113,6 +114,9 @@ private:
     };
 
     QByteArrayView text(Handle handle, int cell) const;
+    // Merges the parts' rows in name order, from each part's byName range (first, end), into out.
+    using Range = std::pair<std::size_t, std::size_t>;
+    void mergeNames(const std::vector<Range>& ranges, Handle* out) const;
     // True when no two rows can share a VisitorID: within each part the IDs ascend, and each part's
     // last comes before the next part's first.
     bool keysProvedUnique() const;

@@ -260,6 +260,47 @@ TEST(VisitorListModel, FindsARepeatedKeyWhereverTheReadPutIt) {
     }
 }
 
+TEST(VisitorListModel, ALargeListMergedInHalvesKeepsTheLibrarysOrder) {
+    // Enough rows for the parts to be merged in two halves at once: names repeated in every part in
+    // different cases (so that ties, the pivot among them, cross the halves), some alike over their
+    // first 24 bytes, and nulls.
+    const QByteArray stems[] = {"adams",
+                                "ADAMS",
+                                "Birch",
+                                "o'neil",
+                                "Zhou",
+                                "Surname-longer-than-24-bytes, ",
+                                "SURNAME-LONGER-THAN-24-BYTES, "};
+    std::vector<std::vector<ModelRow>> parts(3);
+    std::vector<std::pair<QByteArray, QByteArray>> stored; // (name, key) in stored order
+    quint32 seed = 17;
+    int id = 0;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        for (int i = 0; i < 40'000; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const QByteArray key = "V-" + QByteArray::number(++id);
+            const QByteArray name = (seed >> 28) == 0
+                                        ? QByteArray()
+                                        : stems[(seed >> 8) % 7] + QByteArray::number((seed >> 12) % 50);
+            parts[part].push_back({key, "", name});
+            stored.emplace_back(name, key);
+        }
+    }
+    const auto folded = [](QByteArray text) {
+        for (char& c : text)
+            c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+        return text;
+    };
+    std::stable_sort(stored.begin(), stored.end(),
+                     [&](const auto& a, const auto& b) { return folded(a.first) < folded(b.first); });
+    QStringList expected;
+    for (const auto& [name, key] : stored)
+        expected << QString::fromUtf8(key);
+    VisitorListModel model;
+    fillModelInParts(model, parts);
+    EXPECT_EQ(modelColumn(model, 0), expected);
+}
+
 TEST_F(PurgeListTest, ShowsNonAsciiTextsAsStoredAndLeavesNonDateValuesInDateColumnsBlank) {
     seed({"V-1", "ØRSTED", "Zoë", "Café Ltd", "B1"});
     seed({"V-2", "BAKER", "Bob", "", ""});
