@@ -75,6 +75,8 @@ quint64 prefixKey(QByteArrayView text, qsizetype from) {
 }
 
 constexpr qsizetype kKeyBytes = 24;
+// Rows whose sort keys a fill holds at once, over all parts of the read (14 MiB of keys).
+constexpr quint32 kSortKeysAtOnce = 1u << 19;
 
 SortEntry entryOf(QByteArrayView text, quint32 index) {
     return {{prefixKey(text, 0), prefixKey(text, 8), prefixKey(text, 16)},
@@ -310,21 +312,29 @@ void PickListRows::endPart(int part) {
     const auto rows = static_cast<quint32>(p.starts.size());
     p.nullNames.clear();
     p.byName.clear();
-    // The sort keys (28 bytes a row) are the largest thing a fill holds for a moment: the parts take
-    // turns, and each keeps only the order it found (4 bytes a row).
-    const std::lock_guard<std::mutex> oneAtATime(m_keyPhase);
+    p.byName.reserve(rows);
+    p.runEnds.clear();
+    // The sort keys (28 bytes a row) are the largest thing a fill holds for a moment. Each part sorts its
+    // rows in runs, one after the other, of a size that keeps the keys of all parts at once within one
+    // budget whatever the number of cores; finish() merges the runs.
+    const quint32 runRows = std::max<quint32>(
+        kSortKeysAtOnce / static_cast<quint32>(std::max<std::size_t>(m_parts.size(), 1)), 4096);
     std::vector<SortEntry> entries;
-    entries.reserve(rows);
-    for (quint32 i = 0; i < rows; ++i) {
-        if (p.nameIsNull[i])
-            p.nullNames.push_back(i);
-        else
-            entries.push_back(entryOf(text(makeHandle(part, i), 2), i));
+    entries.reserve(std::min(rows, runRows));
+    for (quint32 first = 0; first < rows; first += runRows) {
+        entries.clear();
+        for (quint32 i = first; i < rows && i - first < runRows; ++i) {
+            if (p.nameIsNull[i])
+                p.nullNames.push_back(i);
+            else
+                entries.push_back(entryOf(text(makeHandle(part, i), 2), i));
+        }
+        sortEntries(entries, false, [&](quint32 local) { return text(makeHandle(part, local), 2); });
+        for (const SortEntry& entry : entries)
+            p.byName.push_back(entry.index());
+        if (!entries.empty())
+            p.runEnds.push_back(p.byName.size());
     }
-    sortEntries(entries, false, [&](quint32 local) { return text(makeHandle(part, local), 2); });
-    p.byName.resize(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        p.byName[i] = entries[i].index();
 }
 
 void PickListRows::finish() {
@@ -346,36 +356,44 @@ void PickListRows::finish() {
         for (const quint32 local : m_parts[i].nullNames)
             *out++ = makeHandle(static_cast<int>(i), local);
     }
-    // A large list is merged in two halves at once: every name before a pivot name goes to the first
-    // half, the pivot and every name after it to the second, so each half is a merge of its own.
-    std::vector<Range> whole(m_parts.size());
+    // The runs of every part, in the order of the parts (lower IDs first) and of the runs in them, the
+    // order that equal names keep.
+    std::vector<Run> runs;
     std::size_t named = 0;
     for (std::size_t i = 0; i < m_parts.size(); ++i) {
-        whole[i] = {0, m_parts[i].byName.size()};
+        std::size_t begin = 0;
+        for (const std::size_t end : m_parts[i].runEnds) {
+            runs.push_back({static_cast<int>(i), begin, end});
+            begin = end;
+        }
         named += m_parts[i].byName.size();
     }
+    // A large list is merged in two halves at once: every name before a pivot name goes to the first
+    // half, the pivot and every name after it to the second, so each half is a merge of its own.
     constexpr std::size_t kMergeInTwoFrom = 100'000;
-    if (m_parts.size() < 2 || named < kMergeInTwoFrom || QThread::idealThreadCount() < 2) {
-        mergeNames(whole, out);
+    if (runs.size() < 2 || named < kMergeInTwoFrom || QThread::idealThreadCount() < 2) {
+        mergeNames(runs, out);
     } else {
-        const auto largest =
-            std::max_element(m_parts.begin(), m_parts.end(),
-                             [](const Part& a, const Part& b) { return a.byName.size() < b.byName.size(); });
-        const auto pivotPart = static_cast<int>(largest - m_parts.begin());
-        const QByteArrayView pivot =
-            text(makeHandle(pivotPart, largest->byName[largest->byName.size() / 2]), 2);
-        std::vector<Range> low(m_parts.size());
-        std::vector<Range> high(m_parts.size());
+        const Run& largest = *std::max_element(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+            return a.end - a.next < b.end - b.next;
+        });
+        const QByteArrayView pivot = nameOf(largest.part, largest.next + (largest.end - largest.next) / 2);
+        std::vector<Run> low = runs;
+        std::vector<Run> high = runs;
         std::size_t lowCount = 0;
-        for (std::size_t i = 0; i < m_parts.size(); ++i) {
-            const std::vector<quint32>& byName = m_parts[i].byName;
-            const auto split = std::partition_point(byName.begin(), byName.end(), [&](quint32 local) {
-                return compareNames(text(makeHandle(static_cast<int>(i), local), 2), pivot) < 0;
-            });
-            const auto at = static_cast<std::size_t>(split - byName.begin());
-            low[i] = {0, at};
-            high[i] = {at, byName.size()};
-            lowCount += at;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            std::size_t from = runs[r].next;
+            std::size_t to = runs[r].end;
+            while (from < to) { // the first place in the run whose name is not before the pivot
+                const std::size_t middle = from + (to - from) / 2;
+                if (compareNames(nameOf(runs[r].part, middle), pivot) < 0)
+                    from = middle + 1;
+                else
+                    to = middle;
+            }
+            low[r].end = from;
+            high[r].next = from;
+            lowCount += from - runs[r].next;
         }
         std::thread first([&] { mergeNames(low, out); });
         mergeNames(high, out + lowCount);
@@ -384,6 +402,7 @@ void PickListRows::finish() {
     for (Part& p : m_parts) {
         std::vector<quint32>().swap(p.byName);
         std::vector<quint32>().swap(p.nullNames);
+        std::vector<std::size_t>().swap(p.runEnds);
     }
 
     // Rows that repeat a VisitorID already listed (keys compared as the list shows them; an empty key
@@ -424,54 +443,54 @@ QByteArrayView PickListRows::text(Handle handle, int cellIndex) const {
     }
 }
 
-void PickListRows::mergeNames(const std::vector<Range>& ranges, Handle* out) const {
-    // Each part's next name is held with its key, so that most steps compare numbers; a row's text is
-    // read once, when it comes to the head of its part.
+QByteArrayView PickListRows::nameOf(int part, std::size_t place) const {
+    return text(makeHandle(part, m_parts[static_cast<std::size_t>(part)].byName[place]), 2);
+}
+
+void PickListRows::mergeNames(std::vector<Run> runs, Handle* out) const {
+    // Each run's next name is held with its key, so that most steps compare numbers; a row's text is
+    // read once, when it comes to the head of its run.
     struct Head {
-        std::size_t next = 0;
-        std::size_t end = 0;
         SortEntry entry{};
         QByteArrayView name;
     };
-    std::vector<Head> heads(m_parts.size());
-    const auto load = [&](std::size_t part) {
-        Head& head = heads[part];
-        const Part& p = m_parts[part];
+    std::vector<Head> heads(runs.size());
+    const auto load = [&](std::size_t r) {
+        const Run& run = runs[r];
+        const Part& p = m_parts[static_cast<std::size_t>(run.part)];
         // The rows come in name order, all over the part: ask for the next ones' memory ahead of time.
         constexpr std::size_t kAhead = 8;
-        if (head.next + 2 * kAhead < head.end)
-            __builtin_prefetch(&p.starts[p.byName[head.next + 2 * kAhead]]);
-        if (head.next + kAhead < head.end) {
-            const char* row = p.text.constData() + p.starts[p.byName[head.next + kAhead]];
+        if (run.next + 2 * kAhead < run.end)
+            __builtin_prefetch(&p.starts[p.byName[run.next + 2 * kAhead]]);
+        if (run.next + kAhead < run.end) {
+            const char* row = p.text.constData() + p.starts[p.byName[run.next + kAhead]];
             __builtin_prefetch(row);
             __builtin_prefetch(row + 64);
         }
-        if (head.next < head.end) {
-            const quint32 local = p.byName[head.next];
-            head.name = text(makeHandle(static_cast<int>(part), local), 2);
-            head.entry = entryOf(head.name, local);
+        if (run.next < run.end) {
+            const quint32 local = p.byName[run.next];
+            heads[r].name = text(makeHandle(run.part, local), 2);
+            heads[r].entry = entryOf(heads[r].name, local);
         }
     };
-    for (std::size_t i = 0; i < m_parts.size(); ++i) {
-        heads[i].next = ranges[i].first;
-        heads[i].end = ranges[i].second;
-        load(i);
-    }
-    const auto before = [&](std::size_t pa, std::size_t pb) {
-        const int cmp = compareNames(heads[pa].entry, heads[pa].name, heads[pb].entry, heads[pb].name);
-        return cmp != 0 ? cmp < 0 : pa < pb;
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        load(r);
+    const auto before = [&](std::size_t ra, std::size_t rb) {
+        const int cmp = compareNames(heads[ra].entry, heads[ra].name, heads[rb].entry, heads[rb].name);
+        return cmp != 0 ? cmp < 0 : ra < rb;
     };
     for (;;) {
-        std::size_t best = m_parts.size();
-        for (std::size_t i = 0; i < m_parts.size(); ++i) {
-            if (heads[i].next >= heads[i].end)
+        std::size_t best = runs.size();
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            if (runs[r].next >= runs[r].end)
                 continue;
-            if (best == m_parts.size() || before(i, best))
-                best = i;
+            if (best == runs.size() || before(r, best))
+                best = r;
         }
-        if (best == m_parts.size())
+        if (best == runs.size())
             break;
-        *out++ = makeHandle(static_cast<int>(best), m_parts[best].byName[heads[best].next++]);
+        Run& run = runs[best];
+        *out++ = makeHandle(run.part, m_parts[static_cast<std::size_t>(run.part)].byName[run.next++]);
         load(best);
     }
 }

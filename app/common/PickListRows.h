@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -108,15 +107,23 @@ private:
         qint64 lastKeyAt = -1;
         quint32 firstKeyBytes = 0;
         quint32 lastKeyBytes = 0;
-        // Between the end of the part and finish(): its rows in the library's order, null names first.
+        // Between the end of the part and finish(): its rows with null names, and the others in runs,
+        // each in the library's order, and where each run ends in byName.
         std::vector<quint32> nullNames;
         std::vector<quint32> byName;
+        std::vector<std::size_t> runEnds;
     };
 
     QByteArrayView text(Handle handle, int cell) const;
-    // Merges the parts' rows in name order, from each part's byName range (first, end), into out.
-    using Range = std::pair<std::size_t, std::size_t>;
-    void mergeNames(const std::vector<Range>& ranges, Handle* out) const;
+    // A stretch of a part's byName that is in name order.
+    struct Run {
+        int part = 0;
+        std::size_t next = 0;
+        std::size_t end = 0;
+    };
+    // Merges runs into out in name order, equal names in the order of the runs.
+    void mergeNames(std::vector<Run> runs, Handle* out) const;
+    QByteArrayView nameOf(int part, std::size_t place) const; // the name at byName[place]
     // True when no two rows can share a VisitorID: within each part the IDs ascend, and each part's
     // last comes before the next part's first.
     bool keysProvedUnique() const;
@@ -132,8 +139,6 @@ private:
     std::vector<Handle> m_shown;     // what the list shows
 
     void buildSearchForm(Part& part) const;
-    // The parts order their rows one at a time, so that only one part's sort keys are held at once.
-    std::mutex m_keyPhase;
     bool m_searchFormMade = false;
     QString m_searchText;
     std::vector<bool> m_match;

@@ -260,9 +260,9 @@ TEST(VisitorListModel, FindsARepeatedKeyWhereverTheReadPutIt) {
     }
 }
 
-TEST(VisitorListModel, ALargeListMergedInHalvesKeepsTheLibrarysOrder) {
-    // Enough rows for the parts to be merged in two halves at once: names repeated in every part in
-    // different cases (so that ties, the pivot among them, cross the halves), some alike over their
+TEST(VisitorListModel, ALargeListSortedInRunsAndMergedInHalvesKeepsTheLibrarysOrder) {
+    // Enough rows for the parts to be merged in two halves at once: names repeated in every part and
+    // run in different cases (so that ties, the pivot among them, cross the halves), some alike over their
     // first 24 bytes, and nulls.
     const QByteArray stems[] = {"adams",
                                 "ADAMS",
@@ -271,12 +271,14 @@ TEST(VisitorListModel, ALargeListMergedInHalvesKeepsTheLibrarysOrder) {
                                 "Zhou",
                                 "Surname-longer-than-24-bytes, ",
                                 "SURNAME-LONGER-THAN-24-BYTES, "};
-    std::vector<std::vector<ModelRow>> parts(3);
+    // The read's most parts, one of them large enough to be sorted in several runs.
+    const int partRows[] = {140'000, 0, 5'000, 1, 0, 0, 2'000, 3};
+    std::vector<std::vector<ModelRow>> parts(std::size(partRows));
     std::vector<std::pair<QByteArray, QByteArray>> stored; // (name, key) in stored order
     quint32 seed = 17;
     int id = 0;
     for (std::size_t part = 0; part < parts.size(); ++part) {
-        for (int i = 0; i < 40'000; ++i) {
+        for (int i = 0; i < partRows[part]; ++i) {
             seed = seed * 1664525u + 1013904223u;
             const QByteArray key = "V-" + QByteArray::number(++id);
             const QByteArray name = (seed >> 28) == 0
