@@ -159,12 +159,21 @@ bool keyBefore(QByteArrayView a, QByteArrayView b) {
     return std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.size())) < 0;
 }
 
-void appendLength(QByteArray& out, quint32 n) {
+// A text's length before it, seven bits a byte, the last byte without its top bit.
+qsizetype lengthBytes(quint32 n) {
+    qsizetype bytes = 1;
+    for (; n >= 0x80; n >>= 7)
+        ++bytes;
+    return bytes;
+}
+
+char* writeLength(char* out, quint32 n) {
     while (n >= 0x80) {
-        out.append(static_cast<char>((n & 0x7f) | 0x80));
+        *out++ = static_cast<char>((n & 0x7f) | 0x80);
         n >>= 7;
     }
-    out.append(static_cast<char>(n));
+    *out++ = static_cast<char>(n);
+    return out;
 }
 
 const char* readLength(const char* p, quint32* n) {
@@ -235,47 +244,59 @@ void PickListRows::addRow(int part, const tb::Recordset::CellView* cells, int co
     Part& p = m_parts[static_cast<std::size_t>(part)];
     if (p.starts.size() >= kLocalMask || static_cast<quint64>(p.text.size()) > 0xF0000000u)
         return; // a part past these sizes takes no further row
-    p.starts.push_back(static_cast<quint32>(p.text.size()));
+    // The four texts as the list keeps them; a text that must be made lives in `made`.
+    QByteArray made[kTexts];
+    const char* utf8[kTexts] = {};
+    quint32 bytes[kTexts] = {};
+    qsizetype rowBytes = 0;
     for (int c = 0; c < kTexts; ++c) {
         const tb::Recordset::CellView& cell = cells[c];
-        QByteArray other;
-        const char* utf8 = nullptr;
-        qsizetype bytes = 0;
         if (cell.kind == tb::Recordset::CellView::Kind::Text) {
-            utf8 = cell.utf8;
-            bytes = cell.bytes;
             // Anything but ASCII goes through a decode and encode, so that the stored bytes are the text
             // the list shows (a byte that is no UTF-8 shows as a replacement character).
-            if (!isAscii(utf8, bytes)) {
-                other = QString::fromUtf8(utf8, bytes).toUtf8();
-                utf8 = other.constData();
-                bytes = other.size();
+            if (isAscii(cell.utf8, cell.bytes)) {
+                utf8[c] = cell.utf8;
+                bytes[c] = static_cast<quint32>(cell.bytes);
+            } else {
+                made[c] = QString::fromUtf8(cell.utf8, cell.bytes).toUtf8();
             }
         } else if (cell.kind == tb::Recordset::CellView::Kind::Integer) {
-            other = tb::Formats::defaultText(QVariant(cell.integer)).toUtf8();
+            made[c] = tb::Formats::defaultText(QVariant(cell.integer)).toUtf8();
         } else if (cell.kind == tb::Recordset::CellView::Kind::Real) {
-            other = tb::Formats::defaultText(QVariant(cell.real)).toUtf8();
+            made[c] = tb::Formats::defaultText(QVariant(cell.real)).toUtf8();
         }
-        if (!utf8 && !other.isEmpty()) {
-            utf8 = other.constData();
-            bytes = other.size();
+        if (!utf8[c]) {
+            utf8[c] = made[c].constData();
+            bytes[c] = static_cast<quint32>(made[c].size());
         }
-        appendLength(p.text, static_cast<quint32>(bytes));
-        if (c == 0 && bytes > 0) {
-            const QByteArrayView key(utf8, bytes);
-            if (p.lastKeyAt < 0) {
-                p.firstKeyAt = p.text.size();
-                p.firstKeyBytes = static_cast<quint32>(bytes);
-            } else if (p.keysAscending) {
-                p.keysAscending =
-                    keyBefore(QByteArrayView(p.text.constData() + p.lastKeyAt, p.lastKeyBytes), key);
-            }
-            p.lastKeyAt = p.text.size();
-            p.lastKeyBytes = static_cast<quint32>(bytes);
-        }
-        if (bytes > 0)
-            p.text.append(utf8, bytes);
+        rowBytes += lengthBytes(bytes[c]) + bytes[c];
     }
+    const qsizetype at = p.text.size();
+    if (bytes[0] > 0) {
+        const QByteArrayView key(utf8[0], bytes[0]);
+        const qsizetype keyAt = at + lengthBytes(bytes[0]);
+        if (p.lastKeyAt < 0) {
+            p.firstKeyAt = keyAt;
+            p.firstKeyBytes = bytes[0];
+        } else if (p.keysAscending) {
+            p.keysAscending =
+                keyBefore(QByteArrayView(p.text.constData() + p.lastKeyAt, p.lastKeyBytes), key);
+        }
+        p.lastKeyAt = keyAt;
+        p.lastKeyBytes = bytes[0];
+    }
+    // The row is written in one piece: one size check for the row instead of one per length and text.
+    if (p.text.capacity() < at + rowBytes)
+        p.text.reserve(std::max(2 * p.text.capacity(), at + rowBytes));
+    p.text.resize(at + rowBytes);
+    char* out = p.text.data() + at;
+    for (int c = 0; c < kTexts; ++c) {
+        out = writeLength(out, bytes[c]);
+        if (bytes[c] > 0)
+            std::memcpy(out, utf8[c], bytes[c]);
+        out += bytes[c];
+    }
+    p.starts.push_back(static_cast<quint32>(at));
     p.nameIsNull.push_back(cells[2].kind == tb::Recordset::CellView::Kind::Null);
     const auto local = static_cast<quint32>(p.starts.size() - 1);
     qint64 dayCount = 0;
