@@ -109,39 +109,47 @@ int compareNames(QByteArrayView a, QByteArrayView b) {
     return compareNames(entryOf(a, 0), a, entryOf(b, 0), b);
 }
 
-// Sorts by text in the given direction, equal texts by index. The numbers settle nearly every
-// comparison; a run of rows whose first 24 bytes agree is then put in order by the rest of their
-// texts, when one of them goes on and they differ there at all.
+// Sorts entries[begin, end), rows whose texts agree in their first `from` bytes, by the rest of their
+// texts in the given direction, equal texts by index: by keys of the next 24 bytes as numbers, then
+// each run of rows whose keys still agree, where one goes on, by the 24 bytes after those, and so on.
+// The keys of a run are made again in the run's own place, so no memory is taken for them; a run of one
+// text throughout (one visitor's visits) is already in index order and is left as it is.
 template <class TextOf>
-void sortEntries(std::vector<SortEntry>& entries, bool descending, const TextOf& textOf) {
-    std::sort(entries.begin(), entries.end(), [descending](const SortEntry& a, const SortEntry& b) {
+void sortFrom(SortEntry* begin, SortEntry* end, qsizetype from, bool descending, const TextOf& textOf) {
+    if (from > 0) {
+        const QByteArrayView first = textOf(begin->index());
+        bool same = true;
+        for (const SortEntry* e = begin + 1; e < end && same; ++e)
+            same = compareFolded(textOf(e->index()), first, from) == 0;
+        if (same)
+            return;
+        for (SortEntry* e = begin; e < end; ++e) {
+            const QByteArrayView text = textOf(e->index());
+            *e = entryOf(text.sliced(std::min(from, text.size())), e->index());
+        }
+    }
+    std::sort(begin, end, [descending](const SortEntry& a, const SortEntry& b) {
         const int cmp = compareKeys(a, b);
         if (cmp != 0)
             return descending ? cmp > 0 : cmp < 0;
         return a.index() < b.index();
     });
-    const std::size_t n = entries.size();
-    for (std::size_t i = 0; i < n;) {
-        std::size_t j = i + 1;
-        bool longer = entries[i].longer();
-        for (; j < n && sameKey(entries[j], entries[i]); ++j)
-            longer = longer || entries[j].longer();
-        if (j - i > 1 && longer) {
-            const QByteArrayView first = textOf(entries[i].index());
-            bool same = true;
-            for (std::size_t k = i + 1; k < j && same; ++k)
-                same = compareFolded(textOf(entries[k].index()), first, kKeyBytes) == 0;
-            if (!same)
-                std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i),
-                                 entries.begin() + static_cast<std::ptrdiff_t>(j),
-                                 [&](const SortEntry& a, const SortEntry& b) {
-                                     const int cmp =
-                                         compareFolded(textOf(a.index()), textOf(b.index()), kKeyBytes);
-                                     return descending ? cmp > 0 : cmp < 0;
-                                 });
-        }
+    for (SortEntry* i = begin; i < end;) {
+        SortEntry* j = i + 1;
+        bool longer = i->longer();
+        for (; j < end && sameKey(*j, *i); ++j)
+            longer = longer || j->longer();
+        if (j - i > 1 && longer)
+            sortFrom(i, j, from + kKeyBytes, descending, textOf);
         i = j;
     }
+}
+
+// Sorts by text in the given direction, equal texts by index. Only the order of the entries means
+// anything afterwards: the keys of rows that agree in their first 24 bytes are replaced on the way.
+template <class TextOf>
+void sortEntries(std::vector<SortEntry>& entries, bool descending, const TextOf& textOf) {
+    sortFrom(entries.data(), entries.data() + entries.size(), 0, descending, textOf);
 }
 
 bool isAscii(const char* p, qsizetype n) {
@@ -149,6 +157,12 @@ bool isAscii(const char* p, qsizetype n) {
     for (qsizetype i = 0; i < n; ++i)
         any |= static_cast<unsigned char>(p[i]);
     return any < 0x80;
+}
+
+// True when a text decodes and encodes back to the same bytes: sound UTF-8 that does not begin with a
+// byte-order mark (the decoder drops one there).
+bool showsAsStored(QByteArrayView utf8) {
+    return utf8.isValidUtf8() && !utf8.startsWith("\xEF\xBB\xBF");
 }
 
 // The order in which a register's own VisitorIDs ("V-9", "V-10", ...) ascend: shorter first, then
@@ -252,9 +266,10 @@ void PickListRows::addRow(int part, const tb::Recordset::CellView* cells, int co
     for (int c = 0; c < kTexts; ++c) {
         const tb::Recordset::CellView& cell = cells[c];
         if (cell.kind == tb::Recordset::CellView::Kind::Text) {
-            // Anything but ASCII goes through a decode and encode, so that the stored bytes are the text
-            // the list shows (a byte that is no UTF-8 shows as a replacement character).
-            if (isAscii(cell.utf8, cell.bytes)) {
+            // The stored bytes are the text the list shows: a text that is not sound UTF-8 goes through a
+            // decode and encode (a byte that is no UTF-8 shows as a replacement character, a leading
+            // byte-order mark is dropped); sound UTF-8 already is that text.
+            if (isAscii(cell.utf8, cell.bytes) || showsAsStored(QByteArrayView(cell.utf8, cell.bytes))) {
                 utf8[c] = cell.utf8;
                 bytes[c] = static_cast<quint32>(cell.bytes);
             } else {

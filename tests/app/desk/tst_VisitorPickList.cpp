@@ -193,17 +193,27 @@ TEST(VisitorListModel, FoldsOnlyAsciiLettersWhereverTheyStandInTheName) {
 }
 
 TEST(VisitorListModel, StoresUtf8CellsAsTheTextTheyShowAndKeepsTheFirstOfARepeatedKey) {
-    // Bytes that are no UTF-8 show as replacement characters, and a key is compared as it shows; of two
-    // rows with one key the first in the library's order stays.
+    // Bytes that are no UTF-8 (a lone surrogate among them) show as replacement characters, a leading
+    // byte-order mark is neither shown nor sorted on, and a key is compared as it shows; of two rows with one
+    // key the first in the library's order stays.
     const QByteArray bad("V-\xff");
     const QByteArray badToo("V-\xfe");
     VisitorListModel model;
-    fillModel(model, {{bad, "", "Zo\xc3\xab"}, {badToo, "", "Other"}, {"V-1", "", ""}});
-    ASSERT_EQ(model.rowCount(), 2);
-    EXPECT_EQ(model.totalCount(), 2);
+    fillModel(model, {{bad, "", "Zo\xc3\xab"},
+                      {badToo, "", "Other"},
+                      {"V-1", "", ""},
+                      {"V-2", "\xf0\x9f\x8f\xa2 \xc3\xa9\xe6\xa0\xaa",
+                       "\xef\xbb\xbf"
+                       "Bom",
+                       "Acme \xed\xa0\x80"}});
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.totalCount(), 3);
     EXPECT_EQ(model.cell(0, 0), QStringLiteral("V-1"));
-    EXPECT_EQ(model.cell(1, 0), QString::fromUtf8(badToo));
-    EXPECT_EQ(model.cell(1, 2), QStringLiteral("Other"));
+    EXPECT_EQ(model.cell(1, 1), QStringLiteral("🏢 é株"));
+    EXPECT_EQ(model.cell(1, 2), QStringLiteral("Bom"));
+    EXPECT_EQ(model.cell(1, 3), QString::fromUtf8("Acme \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"));
+    EXPECT_EQ(model.cell(2, 0), QString::fromUtf8(badToo));
+    EXPECT_EQ(model.cell(2, 2), QStringLiteral("Other"));
 }
 
 TEST(VisitorListModel, OfAKeyRepeatedInSeveralPartsOfTheReadTheFirstInTheLibrarysOrderStays) {
@@ -263,14 +273,14 @@ TEST(VisitorListModel, FindsARepeatedKeyWhereverTheReadPutIt) {
 TEST(VisitorListModel, ALargeListSortedInRunsAndMergedInHalvesKeepsTheLibrarysOrder) {
     // Enough rows for the parts to be merged in two halves at once: names repeated in every part and
     // run in different cases (so that ties, the pivot among them, cross the halves), some alike over their
-    // first 24 bytes, and nulls.
+    // first 24 or 48 bytes, and nulls.
     const QByteArray stems[] = {"adams",
                                 "ADAMS",
-                                "Birch",
                                 "o'neil",
-                                "Zhou",
                                 "Surname-longer-than-24-bytes, ",
-                                "SURNAME-LONGER-THAN-24-BYTES, "};
+                                "SURNAME-LONGER-THAN-24-BYTES, ",
+                                "A surname of more than forty-eight bytes in all, ",
+                                "a surname of more than forty-eight bytes in ALL, "};
     // The read's most parts, one of them large enough to be sorted in several runs.
     const int partRows[] = {140'000, 0, 5'000, 1, 0, 0, 2'000, 3};
     std::vector<std::vector<ModelRow>> parts(std::size(partRows));
@@ -300,6 +310,15 @@ TEST(VisitorListModel, ALargeListSortedInRunsAndMergedInHalvesKeepsTheLibrarysOr
         expected << QString::fromUtf8(key);
     VisitorListModel model;
     fillModelInParts(model, parts);
+    EXPECT_EQ(modelColumn(model, 0), expected);
+
+    // The header sort the other way: equal names keep the library's order.
+    std::stable_sort(stored.begin(), stored.end(),
+                     [&](const auto& a, const auto& b) { return folded(b.first) < folded(a.first); });
+    expected.clear();
+    for (const auto& [name, key] : stored)
+        expected << QString::fromUtf8(key);
+    model.sortByText(2, Qt::DescendingOrder);
     EXPECT_EQ(modelColumn(model, 0), expected);
 }
 
