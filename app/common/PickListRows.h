@@ -127,7 +127,7 @@ private:
     // True when no two rows can share a VisitorID: within each part the IDs ascend, and each part's
     // last comes before the next part's first.
     bool keysProvedUnique() const;
-    // The rows that repeat a VisitorID of another row (an empty ID repeats freely), in handle order.
+    // The rows that repeat a VisitorID of another row (an empty ID repeats freely), in no set order.
     std::vector<Handle> rowsOfRepeatedKeys() const;
     quint32 denseIndex(Handle handle) const;
     void buildSearchForms();
