@@ -159,8 +159,8 @@ bool isAscii(const char* p, qsizetype n) {
     return any < 0x80;
 }
 
-// True when a text decodes and encodes back to the same bytes: sound UTF-8 that does not begin with a
-// byte-order mark (the decoder drops one there).
+// True when a text decodes and encodes back to the same bytes: sound UTF-8 (Qt's check runs through
+// ASCII fast) that does not begin with a byte-order mark (the decoder drops one there).
 bool showsAsStored(QByteArrayView utf8) {
     return utf8.isValidUtf8() && !utf8.startsWith("\xEF\xBB\xBF");
 }
@@ -269,7 +269,7 @@ void PickListRows::addRow(int part, const tb::Recordset::CellView* cells, int co
             // The stored bytes are the text the list shows: a text that is not sound UTF-8 goes through a
             // decode and encode (a byte that is no UTF-8 shows as a replacement character, a leading
             // byte-order mark is dropped); sound UTF-8 already is that text.
-            if (isAscii(cell.utf8, cell.bytes) || showsAsStored(QByteArrayView(cell.utf8, cell.bytes))) {
+            if (showsAsStored(QByteArrayView(cell.utf8, cell.bytes))) {
                 utf8[c] = cell.utf8;
                 bytes[c] = static_cast<quint32>(cell.bytes);
             } else {
