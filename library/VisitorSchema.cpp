@@ -1,8 +1,16 @@
 #include "VisitorSchema.h"
 
 #include "data/Connection.h"
+#include "data/Recordset.h"
 
 namespace VisitorSchema {
+
+namespace {
+
+// The page cache of the index build: enough for the index of a million checked-out visits.
+constexpr int kBuildCacheKiB = 128 * 1024;
+
+} // namespace
 
 QStringList AddedIndexStatements() {
     return {
@@ -11,6 +19,30 @@ QStringList AddedIndexStatements() {
         // company) cost that purge 2 s more on a million visits.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxVisitorReturning ON tblVisitor (LName)"),
     };
+}
+
+QString ReasonListIndexStatement() {
+    // The checked-out visits in the order of the list by reason (reason, name, date out, VisitorID, ID),
+    // so that the list reads its groups and its first page without sorting a register. CheckedOut is in
+    // it so that the engine answers from the index alone; ID is named, not left implied, so that the
+    // engine sees the whole order in the index.
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(kReasonListIndex) +
+           QStringLiteral(" ON tblVisitor (Reason, FullName, CheckOutDate, VisitorID, ID, CheckedOut) "
+                          "WHERE CheckedOut = 'YES'");
+}
+
+bool HoldsReasonListIndex(tb::Connection& connection) {
+    if (connection.engine() != tb::Connection::Engine::SQLCipher)
+        return false;
+    const std::unique_ptr<tb::Recordset> stored =
+        connection.Execute(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                           {QString::fromLatin1(kReasonListIndex)});
+    if (!stored || stored->Eof())
+        return false;
+    // The file keeps the statement that made it without its IF NOT EXISTS.
+    QString made = ReasonListIndexStatement();
+    made.remove(QStringLiteral("IF NOT EXISTS "));
+    return stored->value(0, 0).toString().simplified() == made.simplified();
 }
 
 QStringList Statements() {
@@ -46,7 +78,7 @@ QStringList Statements() {
                        "Phone1 TEXT, Phone2 TEXT, Email TEXT, URL TEXT)"),
     };
     // The indexes the library adds to older registers, made the same way in a new one.
-    return tables + AddedIndexStatements();
+    return tables + AddedIndexStatements() + QStringList{ReasonListIndexStatement()};
 }
 
 QStringList ServerStatements() {
@@ -107,6 +139,33 @@ bool CreateOnServer(const QString& connectionString, QString* reason) {
     if (!connection.CommitTrans())
         return fail(QStringLiteral("The register's tables cannot be created on the server: %1")
                         .arg(connection.lastError().description));
+    return true;
+}
+
+bool BuildReasonListIndex(const QString& connectionString, QString* reason) {
+    auto fail = [&](const QString& text) {
+        if (reason)
+            *reason = text;
+        return false;
+    };
+    tb::Connection connection(connectionString);
+    // The server keeps no such index: its planner orders the list by itself.
+    if (!connection.Open())
+        return fail(connection.lastError().description);
+    if (connection.engine() != tb::Connection::Engine::SQLCipher)
+        return true;
+    // Present already: nothing to write, no lock taken.
+    const std::unique_ptr<tb::Recordset> present =
+        connection.Execute(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                           {QString::fromLatin1(kReasonListIndex)});
+    if (present && !present->Eof())
+        return true;
+    // The whole index stays in memory until it is written at once: were its pages spilled to the file on
+    // the way, the lock that takes would keep every other reader out for the rest of the build.
+    if (connection.ExecuteNonQuery(QStringLiteral("PRAGMA cache_size = -%1;").arg(kBuildCacheKiB)) < 0 ||
+        !connection.BeginWriteTrans() || connection.ExecuteNonQuery(ReasonListIndexStatement()) < 0 ||
+        !connection.CommitTrans())
+        return fail(connection.lastError().description);
     return true;
 }
 

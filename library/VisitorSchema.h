@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace tb {
+class Connection;
+}
+
 // The register's tables and indexes, beside the statements the library runs against them. The setup
 // tool creates a new register through Create; tests that need a differently made register use
 // Statements.
@@ -16,6 +20,22 @@ VISITOR_EXPORT QStringList Statements();
 // The indexes a register made by an earlier setup may lack, each harmless where it is there already:
 // a new register gets them through Statements, an older one when the library adds what is missing.
 VISITOR_EXPORT QStringList AddedIndexStatements();
+
+// The index that holds the checked-out visits in the order of the list by reason. It is the one index a
+// large dated purge does not make again inside its transaction (remaking it would double the clerk's
+// wait): the purge drops it, and BuildReasonListIndex makes it afterwards, off the clerk's wait, as it
+// makes it in a register of an earlier setup. Without it the list orders its keys in memory.
+inline constexpr char kReasonListIndex[] = "idxVisitorByReason";
+VISITOR_EXPORT QString ReasonListIndexStatement();
+// Whether the register file open on the connection holds that index as ReasonListIndexStatement makes it
+// (an index of that name made otherwise does not count).
+VISITOR_EXPORT bool HoldsReasonListIndex(tb::Connection& connection);
+
+// Makes that index in the register file the connection string names, unless it is there already (then
+// nothing is written). It holds the register's write lock while it builds: about two seconds at a
+// million checked-out visits. True on a server (which keeps no such index); false, with the reason,
+// when the register cannot be opened or written.
+VISITOR_EXPORT bool BuildReasonListIndex(const QString& connectionString, QString* reason = nullptr);
 
 // The same tables and indexes on a PostgreSQL server, each made only when it is missing (nothing is ever
 // dropped or altered): real date and time columns, ID a bigint from the sequence seqVisitorID (which

@@ -274,14 +274,23 @@ struct Visit::Impl {
     }
 };
 
+namespace {
+
+// The connection string of the register the installation in the folder names.
+QString registerConnection(const QString& folder) {
+    const bool server = tb::InstallSettings::engine(folder) == tb::InstallSettings::Engine::PostgreSQL;
+    return (server ? QStringLiteral("Provider=PostgreSQL;") : QStringLiteral("Provider=SQLCipher;")) +
+           Visit::ConnectionString(folder) + QStringLiteral("User ID=;Persist Security Info=False;");
+}
+
+} // namespace
+
 Visit::Visit() : d(std::make_unique<Impl>()) {
     const QString folder = tb::ProgramFolder::path();
     const QString database = QDir::cleanPath(tb::ProgramFolder::databaseFileIn(folder));
     const bool server = tb::InstallSettings::engine(folder) == tb::InstallSettings::Engine::PostgreSQL;
     const QString password = tb::InstallSettings::databasePassword(folder);
-    const QString connect =
-        (server ? QStringLiteral("Provider=PostgreSQL;") : QStringLiteral("Provider=SQLCipher;")) +
-        ConnectionString(folder) + QStringLiteral("User ID=;Persist Security Info=False;");
+    const QString connect = registerConnection(folder);
     d->connect = maskPassword(connect);
 
     // The database itself is not opened here, so a missing file shows nothing now; the start-up checks
@@ -814,10 +823,14 @@ int deleteCheckedOutBefore(tb::Connection& con, const QVariantList& cutOff) {
         for (int row = 0; row < indexes->RecordCount(); ++row) {
             // The name comes from the file's own catalogue and is quoted as an identifier.
             QString name = indexes->value(row, 0).toString();
+            const bool later = name == QLatin1String(VisitorSchema::kReasonListIndex);
             name.replace(QLatin1Char('"'), QLatin1String("\"\""));
             if (con.ExecuteNonQuery(QStringLiteral("DROP INDEX \"") + name + QStringLiteral("\";")) < 0)
                 return -1;
-            remake << indexes->value(row, 1).toString();
+            // The list by reason's index (every checked-out name sorted under NOCASE) would cost the clerk
+            // as much again: it is made after the purge, off the clerk's wait (BuildReasonListIndex).
+            if (!later)
+                remake << indexes->value(row, 1).toString();
         }
     }
     const int deleted = con.ExecuteNonQuery(QStringLiteral("DELETE") + where, cutOff);
@@ -977,6 +990,10 @@ std::unique_ptr<tb::Recordset> Visit::LoadReturningVisitors(const QString& lastN
     d->unwind();
     con.clearErrors();
     return rs;
+}
+
+bool Visit::BuildReasonListIndex() {
+    return VisitorSchema::BuildReasonListIndex(registerConnection(tb::ProgramFolder::path()));
 }
 
 bool Visit::AddMissingIndexes() {

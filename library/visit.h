@@ -140,7 +140,8 @@ public:
 
     // Beyond one-at-a-time purging: the visits checked out before a date (visits still present are never
     // counted or deleted). The count is -1 when it cannot be read; the purge deletes them all in one
-    // transaction and gives the number deleted, or -1 after the operation error message.
+    // transaction and gives the number deleted, or -1 after the operation error message. A purge of a
+    // fifth or more of the register leaves the list by reason's index to BuildReasonListIndex.
     int CountCheckedOutBefore(const QDate& before);
     int PurgeCheckedOutBefore(const QDate& before);
 
@@ -155,6 +156,11 @@ public:
     // Adds to the register the indexes that a register made by an earlier setup lacks. Harmless when
     // they are there; false (and nothing shown) when the register cannot be written.
     bool AddMissingIndexes();
+    // Makes the index of the list by reason where it is missing: in a register of an earlier setup, and
+    // after a large dated purge, which drops it rather than make the clerk wait for it (see
+    // VisitorSchema::BuildReasonListIndex). On a connection of its own, touching nothing of this object, so
+    // it may run on any thread; false (nothing shown) when the register cannot be written.
+    static bool BuildReasonListIndex();
 
     // What state the installation's setting and register are in, so the start-up can say what is wrong
     // before anything else: reads the setting, opens the register (rewriting a file of the older key form

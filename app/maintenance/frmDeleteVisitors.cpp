@@ -5,6 +5,7 @@
 #include "common/FormServices.h"
 #include "common/ProgramGlobals.h"
 #include "common/ProgramIcon.h"
+#include "common/ReasonListIndex.h"
 #include "common/VisitorPickList.h"
 
 #include "core/Clock.h"
@@ -200,6 +201,8 @@ void frmDeleteVisitors::cmdPurgeBefore_Click() {
         return;
 
     tb::BusyCursor deleting;
+    // A build of the list index this program started holds the write lock the purge needs.
+    ReasonListIndex::WaitForBuild();
     const int deleted = objVisit ? objVisit->PurgeCheckedOutBefore(before) : -1;
     deleting.release();
     if (deleted < 0) {
@@ -207,6 +210,8 @@ void frmDeleteVisitors::cmdPurgeBefore_Click() {
                      tb::kProgramTitle);
         return;
     }
+    // A large purge drops the list by reason's index; it is made again while the desk reads the message.
+    ReasonListIndex::BuildInBackground();
     tb::PromptOk(QStringLiteral("%1 Deleted! ").arg(VisitRecords(deleted)), tb::PromptIcon::None,
                  QStringLiteral("Records Purged Successfully"));
     // The pick may have been one of the deleted visits.

@@ -3,6 +3,7 @@
 #include "common/AppInfo.h"
 #include "common/FormServices.h"
 #include "common/ProgramGlobals.h"
+#include "common/ReasonListIndex.h"
 #include "shell/ProgramHelp.h"
 #include "shell/RegisterCheck.h"
 #include "shell/SingleInstance.h"
@@ -136,6 +137,14 @@ bool StartUp(std::unique_ptr<frmMain>& mainWindow) {
              }
              return StepResult::Next;
          }},
+        {QStringLiteral("list index"),
+         [] {
+             // A register of an earlier setup, or one another desk purged, lacks the list by reason's
+             // index; it is made behind the open window.
+             if (objVisit)
+                 ReasonListIndex::BuildInBackground();
+             return StepResult::Next;
+         }},
     };
     const bool started = RunStartupSteps(steps);
     SetStartupHourglass(false);
@@ -169,6 +178,8 @@ int Main(int argc, char* argv[]) {
         exitCode = 1; // stopped by an error: the main window, if loaded, goes with the process
 
     mainWindow.reset();
+    // An index build still running finishes (it is one transaction) before the program's data goes.
+    ReasonListIndex::WaitForBuild();
     ReportCommands::ReleaseReports();
     ReleaseRecordset();
     objVisit.reset();

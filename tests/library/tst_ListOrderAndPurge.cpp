@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include "VisitorSchema.h"
 
 #include "core/JetDate.h"
 
@@ -165,10 +166,22 @@ TEST_P(DatedPurgeTest, LargeAndSmallPurgesLeaveEveryIndexAsItWas) {
         fill(c.out, c.kept, c.present);
         TestDatabase db(folder.path());
         const QStringList before = indexes(db, engine);
-        // The schema's four and the older one; on the server the primary key has an index of its own.
-        ASSERT_EQ(before.size(), engine == Engine::File ? 5 : 6);
+        // The file: the schema's five and the older one. The server: its four, the older one and the
+        // primary key's.
+        ASSERT_EQ(before.size(), 6);
         Visit visit;
         EXPECT_EQ(visit.PurgeCheckedOutBefore(QDate(2026, 12, 2)), c.out);
+        // A large purge of the file leaves the list by reason's index to a build of its own, afterwards.
+        QStringList left = before;
+        const bool large = c.out * 5 >= c.out + c.kept + c.present;
+        if (engine == Engine::File && large) {
+            left.removeIf([](const QString& index) {
+                return index.startsWith(QLatin1String(VisitorSchema::kReasonListIndex) + QLatin1Char(':'));
+            });
+            ASSERT_EQ(left.size(), before.size() - 1);
+        }
+        EXPECT_EQ(indexes(db, engine), left);
+        EXPECT_TRUE(Visit::BuildReasonListIndex());
         EXPECT_EQ(indexes(db, engine), before);
         if (engine == Engine::File) {
             EXPECT_EQ(integrity(db), QStringLiteral("ok"));
