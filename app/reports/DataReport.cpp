@@ -1,5 +1,6 @@
 #include "reports/DataReport.h"
 
+#include "VisitorSchema.h"
 #include "core/Clock.h"
 #include "core/InstallSettings.h"
 #include "core/JetDate.h"
@@ -171,6 +172,23 @@ ListRows::Statement DataReport::ListStatement(ReportLayouts::Id id) {
         statement.groupField = QStringLiteral("Reason");
         statement.countedField = QStringLiteral("FullName");
         statement.chapter = QStringLiteral("cmdReason");
+        // Where the register holds the index in the list's order (the file's engine, once it is made),
+        // the groups are counted and the IDs read through it, nothing sorted; ID closes the order as it
+        // closes the index.
+        statement.indexed = [](tb::Connection& con) { return VisitorSchema::HoldsReasonListIndex(con); };
+        statement.indexedGroups = QStringLiteral(
+            "SELECT Reason, COUNT(*), COUNT(FullName) FROM tblVisitor INDEXED BY idxVisitorByReason "
+            "WHERE CheckedOut = 'YES' GROUP BY Reason ORDER BY Reason");
+        statement.indexedKeys =
+            QStringLiteral("SELECT ID FROM tblVisitor INDEXED BY idxVisitorByReason WHERE CheckedOut = 'YES' "
+                           "ORDER BY Reason, FullName, CheckOutDate, VisitorID, ID");
+        // Through the index of the dates out: numbers sort before texts there, and no number reaches ''.
+        statement.firstDate = QStringLiteral(
+            "SELECT CheckOutDate FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate IS NOT NULL "
+            "ORDER BY CheckOutDate LIMIT 1");
+        statement.lastDate = QStringLiteral(
+            "SELECT CheckOutDate FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < '' "
+            "ORDER BY CheckOutDate DESC LIMIT 1");
         break;
     }
     return statement;

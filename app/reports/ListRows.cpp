@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 using tb::Recordset;
@@ -70,13 +71,117 @@ void sortNewestFirst(std::vector<qint64>& ids) {
     });
 }
 
+// Takes the IDs of a list read in its order, each as it comes.
+class IdSink : public tb::RowSink {
+public:
+    explicit IdSink(std::vector<qint64>& ids) : m_ids(ids) {}
+    void beginParts(int) override { m_ids.clear(); }
+    void restartPart(int) override { m_ids.clear(); }
+    void addRow(int, const Recordset::CellView* cells, int count) override {
+        if (count > 0 && cells[0].kind == Recordset::CellView::Kind::Integer)
+            m_ids.push_back(cells[0].integer);
+    }
+
+private:
+    std::vector<qint64>& m_ids;
+};
+
+// A date of the summary line: a value that is a number (a date kept as text is no date there).
+bool dayValue(const tb::Recordset* set, double* day) {
+    Recordset::CellView cell;
+    if (!set || set->Eof() || set->cellViews(0, &cell, 1) != 1)
+        return false;
+    if (cell.kind == Recordset::CellView::Kind::Real)
+        *day = cell.real;
+    else if (cell.kind == Recordset::CellView::Kind::Integer)
+        *day = double(cell.integer);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
+
+bool ListRows::openIndexed(std::unique_ptr<tb::Connection> con, tb::DbError* error) {
+    const auto fail = [&] {
+        if (error)
+            *error = con->lastError();
+        con->RollbackTrans();
+        return false;
+    };
+    // Every group's size and how many of its visits have the counted field, in the list's order.
+    const std::unique_ptr<Recordset> groups = con->Execute(m_statement.indexedGroups);
+    if (!groups)
+        return fail();
+    m_groupStart.assign(1, 0);
+    for (int row = 0, n = groups->RecordCount(); row < n; ++row) {
+        const qint64 visits = groups->value(row, 1).toLongLong();
+        if (visits <= 0)
+            continue;
+        m_groupValues.push_back(groups->value(row, 0));
+        m_groupCounted.push_back(groups->value(row, 2).toLongLong());
+        m_groupStart.push_back(m_groupStart.back() + int(visits));
+    }
+    m_facts = {};
+    m_facts.count = m_groupStart.back();
+    double first = 0, last = 0;
+    {
+        const std::unique_ptr<Recordset> low = con->Execute(m_statement.firstDate);
+        const std::unique_ptr<Recordset> high = low ? con->Execute(m_statement.lastDate) : nullptr;
+        if (!high)
+            return fail();
+        if (dayValue(low.get(), &first) && dayValue(high.get(), &last)) {
+            m_facts.dated = true;
+            m_facts.first = std::floor(first);
+            m_facts.last = std::floor(last);
+        }
+    }
+    // The first rows at once: enough for the pages a desk looks at first.
+    {
+        IdSink head(m_ids);
+        if (!con->ExecutePartsInto(m_statement.indexedKeys + QStringLiteral(" LIMIT ?"),
+                                   {{QVariant(qint64(kWindowRows))}}, head))
+            return fail();
+    }
+    if (qint64(m_ids.size()) >= m_facts.count) {
+        con->CommitTrans();
+        return true;
+    }
+    // The rest on the same transaction, so the IDs are the ones counted; the list waits for them only
+    // where a page needs a row beyond the first ones.
+    m_rest = std::async(std::launch::async,
+                        [con = std::move(con),
+                         sql = m_statement.indexedKeys]() -> std::shared_ptr<const std::vector<qint64>> {
+                            auto all = std::make_shared<std::vector<qint64>>();
+                            IdSink sink(*all);
+                            const bool read = con->ExecutePartsInto(sql, {QVariantList{}}, sink);
+                            if (!read) {
+                                con->RollbackTrans();
+                                return nullptr;
+                            }
+                            con->CommitTrans();
+                            all->shrink_to_fit();
+                            return all;
+                        })
+                 .share();
+    return true;
+}
 
 std::shared_ptr<ListRows> ListRows::Open(const QString& connectionString, Statement statement,
                                          tb::DbError* error) {
     std::shared_ptr<ListRows> list(new ListRows);
     list->m_connection = connectionString;
     list->m_statement = std::move(statement);
+    if (list->grouped() && list->m_statement.indexed) {
+        // The index is looked for inside the read transaction, so that a purge dropping it meanwhile
+        // cannot come between the look and the read.
+        auto con = std::make_unique<tb::Connection>(connectionString);
+        if (con->Open() && con->BeginTrans()) {
+            if (list->m_statement.indexed(*con))
+                return list->openIndexed(std::move(con), error) ? list : nullptr;
+            con->RollbackTrans();
+        }
+    }
     tb::Connection con(connectionString);
     bool read = con.Open();
     tb::DbError failure;
@@ -129,6 +234,14 @@ std::shared_ptr<ListRows> ListRows::Open(const QString& connectionString, Statem
     return list;
 }
 
+const std::vector<qint64>& ListRows::ids() const {
+    if (m_rest.valid()) {
+        if (const std::shared_ptr<const std::vector<qint64>>& all = m_rest.get())
+            return *all;
+    }
+    return m_ids;
+}
+
 int ListRows::rowCount() const {
     return grouped() ? int(m_groupValues.size()) : int(m_ids.size());
 }
@@ -170,11 +283,14 @@ std::shared_ptr<const ListRows::Window> ListRows::readWindow(qsizetype first, qs
     window->first = first;
     QString sql = QStringLiteral("SELECT ID, ") + m_statement.columns + QStringLiteral(" FROM ") +
                   m_statement.table + QStringLiteral(" WHERE ID IN (");
+    // The first rows are at hand at once; a window beyond them waits for the rest.
+    const std::vector<qint64>& all = first + count <= qsizetype(m_ids.size()) ? m_ids : ids();
+    count = std::max<qsizetype>(0, std::min(count, qsizetype(all.size()) - first));
     QVariantList params;
     params.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         sql += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-        params << QVariant(m_ids[std::size_t(first + i)]);
+        params << QVariant(all[std::size_t(first + i)]);
     }
     sql += QLatin1Char(')');
     tb::Connection con(m_connection);
@@ -193,7 +309,7 @@ std::shared_ptr<const ListRows::Window> ListRows::readWindow(qsizetype first, qs
     }
     window->rowAt.resize(std::size_t(count));
     for (qsizetype i = 0; i < count; ++i)
-        window->rowAt[std::size_t(i)] = rowOf.value(m_ids[std::size_t(first + i)], -1);
+        window->rowAt[std::size_t(i)] = rowOf.value(all[std::size_t(first + i)], -1);
     return window;
 }
 
@@ -220,7 +336,7 @@ PageRows ListRows::readRows(const std::vector<RowSpan>& spans) const {
     };
     if (!holds(window.get())) {
         // A window runs on from the page asked for; going back through the pages, it ends there.
-        const qsizetype size = qsizetype(m_ids.size());
+        const qsizetype size = qsizetype(visitCount());
         const qsizetype count = std::min(size, std::max<qsizetype>(kWindowRows, high - low + 1));
         qsizetype first = low;
         if (window && high < window->first)
@@ -233,7 +349,9 @@ PageRows ListRows::readRows(const std::vector<RowSpan>& spans) const {
     }
     for (std::size_t i = 0; i < positions.size(); ++i) {
         const qsizetype p = positions[i];
-        const int row = p < 0 ? -1 : window->rowAt[std::size_t(p - window->first)];
+        // Outside the window only when the rest of a list's IDs could not be read: the row prints empty.
+        const qsizetype at = p - window->first;
+        const int row = p < 0 || at >= qsizetype(window->rowAt.size()) ? -1 : window->rowAt[std::size_t(at)];
         if (row >= 0)
             out.rows[i] = RowRef{window->set.get(), row};
     }
@@ -255,7 +373,7 @@ std::unique_ptr<Recordset> ListRows::ReadAll(tb::DbError* error) const {
         }
     }
     std::vector<Recordset::CellView> cells(std::size_t(all->fieldCount() + 1));
-    const qsizetype size = qsizetype(m_ids.size());
+    const qsizetype size = qsizetype(ids().size());
     for (qsizetype first = 0; first < size; first += kWindowRows) {
         const std::shared_ptr<const Window> window =
             readWindow(first, std::min<qsizetype>(kWindowRows, size - first), error);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -41,6 +43,18 @@ public:
         QString groupField;
         QString countedField;
         QString chapter;
+        // A grouped list the register may hold an index for, in the list's order: when `indexed` finds
+        // it (inside the read transaction), the groups are counted through it (`indexedGroups` yields
+        // each group's value, its visits and how many have the counted field, in the list's order of the
+        // groups), the summary's first and last date come from `firstDate` and `lastDate` (one value
+        // each: the lowest and highest date that is a number), and the IDs in the list's order from
+        // `indexedKeys`. Nothing is sorted here then, and the list opens with its first rows only: the
+        // others follow on the same transaction on a thread of their own.
+        std::function<bool(tb::Connection&)> indexed;
+        QString indexedGroups;
+        QString indexedKeys;
+        QString firstDate;
+        QString lastDate;
     };
 
     // Reads the identifiers; nullptr when the register cannot be read (the error in *error).
@@ -48,8 +62,9 @@ public:
                                           tb::DbError* error);
 
     const ReportParts::ListFacts& facts() const { return m_facts; }
-    int visitCount() const { return int(m_ids.size()); }
-    const std::vector<qint64>& ids() const { return m_ids; }
+    int visitCount() const { return int(m_facts.count); }
+    // Every ID in the list's order; a list opened through an index waits here for the rest of them.
+    const std::vector<qint64>& ids() const;
 
     // Every row at once, as the list's command yields them (a grouped list: one row per group with its
     // chapter), read in runs by identifier: for a CSV file of the whole list. nullptr when it cannot be
@@ -76,13 +91,18 @@ private:
 
     ListRows() = default;
     bool grouped() const { return !m_statement.groupField.isEmpty(); }
+    // Opens a grouped list through its index inside the read transaction begun on `con`, which it ends.
+    bool openIndexed(std::unique_ptr<tb::Connection> con, tb::DbError* error);
     // Where a row of a list (group -1) or of a group stands in the array of identifiers; -1 outside.
     qsizetype position(int group, int row) const;
     std::shared_ptr<const Window> readWindow(qsizetype first, qsizetype count, tb::DbError* error) const;
 
     QString m_connection;
     Statement m_statement;
+    // The IDs in the list's order: all of them, or the first ones of a list opened through an index while
+    // the rest are read (m_rest).
     std::vector<qint64> m_ids;
+    std::shared_future<std::shared_ptr<const std::vector<qint64>>> m_rest;
     std::vector<int> m_groupStart; // a group's first position; one more entry: the end
     std::vector<QVariant> m_groupValues;
     std::vector<qint64> m_groupCounted;

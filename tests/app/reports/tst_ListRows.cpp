@@ -3,6 +3,7 @@
 #include "ReportTestSupport.h"
 
 #include "TestDatabase.h"
+#include "VisitorSchema.h"
 #include "core/JetDate.h"
 #include "data/Recordset.h"
 #include "report/ReportEngine.h"
@@ -78,6 +79,9 @@ struct ListCase {
     // The IDs of the register's visits are this far apart: far enough, and the grouped list reads its keys
     // in ranges of ID at once on several connections (one per core).
     int idStep = 1;
+    // The register lacks the list by reason's index (before it is made, or after a large purge): the list
+    // orders its keys in memory.
+    bool withoutListIndex = false;
 };
 
 const ListCase kLists[] = {
@@ -87,8 +91,10 @@ const ListCase kLists[] = {
      &DataReport::rscmdCheckedOut},
     {"reason", Id::Reason, [](DataReport& e) { return e.cmdReason_Grouping(); },
      &DataReport::rscmdReason_Grouping},
+    {"reason_sorted_here", Id::Reason, [](DataReport& e) { return e.cmdReason_Grouping(); },
+     &DataReport::rscmdReason_Grouping, 1, true},
     {"reason_in_parts", Id::Reason, [](DataReport& e) { return e.cmdReason_Grouping(); },
-     &DataReport::rscmdReason_Grouping, int(ListRows::kRowsPerKeyPart / 100)},
+     &DataReport::rscmdReason_Grouping, int(ListRows::kRowsPerKeyPart / 100), true},
 };
 
 } // namespace
@@ -135,6 +141,16 @@ protected:
         }
         ASSERT_TRUE(con.CommitTrans());
     }
+
+    // The register of a case: filled, and with the list by reason's index or without it.
+    void fill(const ListCase& c, int visits) {
+        fill(visits, c.idStep);
+        TestDatabase db(folder.path());
+        if (c.withoutListIndex) {
+            ASSERT_EQ(db.exec(QStringLiteral("DROP INDEX idxVisitorByReason")), 0);
+        }
+        ASSERT_EQ(VisitorSchema::HoldsReasonListIndex(db.connection()), !c.withoutListIndex);
+    }
 };
 
 class EveryList : public ListRowsTest, public ::testing::WithParamInterface<ListCase> {};
@@ -144,7 +160,7 @@ class EveryList : public ListRowsTest, public ::testing::WithParamInterface<List
 // continued headers and footers where pages break, the summary line and "Page n of m".
 TEST_P(EveryList, PrintsWhatTheCommandsRowsPrint) {
     const ListCase& c = GetParam();
-    fill(2 * ListRows::kWindowRows + 300, c.idStep);
+    fill(c, 2 * ListRows::kWindowRows + 300);
     DataReport env;
     ASSERT_TRUE(c.command(env));
     const std::shared_ptr<tb::Recordset>& rows = env.*c.set;
@@ -182,7 +198,7 @@ TEST_P(EveryList, PrintsWhatTheCommandsRowsPrint) {
 // follows its last row. Checked on the pages as painted, not on the arithmetic that counted them.
 TEST_P(EveryList, PagesHoldEveryRowOnceInOrder) {
     const ListCase& c = GetParam();
-    fill(ListRows::kWindowRows + 200, c.idStep);
+    fill(c, ListRows::kWindowRows + 200);
     DataReport env;
     ASSERT_TRUE(env.OpenList(c.id));
     const std::shared_ptr<ListRows>& list = env.List(c.id);
@@ -318,6 +334,76 @@ TEST_F(ListRowsTest, ALaterWriteDoesNotMoveTheRowsOfAnOpenList) {
     EXPECT_GT(changed, 0);
 }
 
+// Through the index and ordered in memory, the list by reason holds the same visits in the same order,
+// with the same groups, counts and summary line, on a register made elsewhere too: reasons that are
+// numbers, dates out kept as text or missing, visits without a VisitorID, names alike but for case.
+TEST_F(ListRowsTest, TheIndexAndTheOrderInMemoryGiveTheSameList) {
+    fill(60);
+    {
+        TestDatabase db(folder.path());
+        struct Odd {
+            QVariant visitorId, name, reason, out;
+        };
+        const QVariant day = tb::JetDate::dateOnly(QDate(2026, 3, 4));
+        const Odd odd[] = {
+            {QStringLiteral("X-1"), QStringLiteral("smith, john 3"), 42, day},
+            {QStringLiteral("X-2"), QStringLiteral("SMITH, JOHN 3"), QStringLiteral("Meeting"), day},
+            {QVariant(), QStringLiteral("Smith, John 3"), QStringLiteral("Meeting"), day},
+            {QVariant(), QStringLiteral("Smith, John 3"), QStringLiteral("Meeting"), day},
+            {QStringLiteral("X-3"), QStringLiteral("Zed"), QStringLiteral("Meeting"),
+             QStringLiteral("2026-13-40")},
+            {QStringLiteral("X-4"), QStringLiteral("Zed"), QStringLiteral("Tour"), QVariant()},
+            {QStringLiteral("X-5"), QVariant(), 7.5, QStringLiteral("someday")},
+            {QStringLiteral("X-6"), QStringLiteral("Åsa"), QStringLiteral(""), day},
+        };
+        for (const Odd& o : odd) {
+            ASSERT_EQ(
+                db.exec(QStringLiteral("INSERT INTO tblVisitor (VisitorID, FullName, Reason, CheckedOut, "
+                                       "CheckOutDate) VALUES (?, ?, ?, 'YES', ?)"),
+                        {o.visitorId, o.name, o.reason, o.out}),
+                1)
+                << db.lastError().toStdString();
+        }
+    }
+    struct Opened {
+        std::vector<qint64> ids;
+        std::vector<int> sizes;
+        std::vector<qint64> named;
+        std::vector<QVariant> values;
+        QString summary;
+    };
+    const auto open = [] {
+        DataReport env;
+        Opened o;
+        if (!env.OpenList(Id::Reason))
+            return o;
+        const ListRows& list = *env.lstReason_Grouping;
+        o.ids = list.ids();
+        for (int g = 0; g < list.rowCount(); ++g) {
+            o.sizes.push_back(list.childCount(g));
+            o.named.push_back(list.countValues(g, QStringLiteral("FullName")));
+            QVariant value;
+            list.groupValue(g, QStringLiteral("Reason"), &value);
+            o.values.push_back(value);
+        }
+        o.summary = ReportParts::ListSummary(list.facts());
+        return o;
+    };
+    const Opened indexed = open();
+    {
+        TestDatabase db(folder.path());
+        ASSERT_EQ(db.exec(QStringLiteral("DROP INDEX idxVisitorByReason")), 0);
+    }
+    const Opened sorted = open();
+    ASSERT_FALSE(indexed.ids.empty());
+    EXPECT_EQ(indexed.ids, sorted.ids);
+    EXPECT_EQ(indexed.sizes, sorted.sizes);
+    EXPECT_EQ(indexed.named, sorted.named);
+    EXPECT_EQ(indexed.values, sorted.values);
+    EXPECT_EQ(indexed.summary.toStdString(), sorted.summary.toStdString());
+    EXPECT_FALSE(indexed.summary.isEmpty());
+}
+
 // The checked-out list runs newest first by ID whatever the size of the IDs (they are put in order in
 // memory, by their digits).
 TEST_F(ListRowsTest, CheckedOutRunsByIdHighestFirst) {
@@ -351,7 +437,7 @@ TEST_F(ListRowsTest, CheckedOutRunsByIdHighestFirst) {
 // The whole list for a CSV file: the rows of the command, in its order, with its fields.
 TEST_P(EveryList, ReadAllGivesTheCommandsRows) {
     const ListCase& c = GetParam();
-    fill(ListRows::kWindowRows * 4 + 77, c.idStep);
+    fill(c, ListRows::kWindowRows * 4 + 77);
     DataReport env;
     ASSERT_TRUE(c.command(env));
     ASSERT_TRUE(env.OpenList(c.id));
