@@ -992,8 +992,9 @@ std::unique_ptr<tb::Recordset> Visit::LoadReturningVisitors(const QString& lastN
     return rs;
 }
 
-bool Visit::BuildReasonListIndex() {
-    return VisitorSchema::BuildReasonListIndex(registerConnection(tb::ProgramFolder::path()));
+bool Visit::BuildReasonListIndex(const QString& programFolder) {
+    return VisitorSchema::BuildReasonListIndex(
+        registerConnection(programFolder.isEmpty() ? tb::ProgramFolder::path() : programFolder));
 }
 
 bool Visit::AddMissingIndexes() {

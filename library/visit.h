@@ -159,8 +159,9 @@ public:
     // Makes the index of the list by reason where it is missing: in a register of an earlier setup, and
     // after a large dated purge, which drops it rather than make the clerk wait for it (see
     // VisitorSchema::BuildReasonListIndex). On a connection of its own, touching nothing of this object, so
-    // it may run on any thread; false (nothing shown) when the register cannot be written.
-    static bool BuildReasonListIndex();
+    // it may run on any thread; false (nothing shown) when the register cannot be written. The register is
+    // the one of the installation in `programFolder` (empty: the current program folder).
+    static bool BuildReasonListIndex(const QString& programFolder = QString());
 
     // What state the installation's setting and register are in, so the start-up can say what is wrong
     // before anything else: reads the setting, opens the register (rewriting a file of the older key form

@@ -2,6 +2,8 @@
 
 #include "visit.h"
 
+#include "core/ProgramFolder.h"
+
 #include <QThreadPool>
 
 namespace ReasonListIndex {
@@ -22,7 +24,8 @@ void BuildInBackground() {
     QThreadPool& pool = builder();
     if (pool.activeThreadCount() > 0)
         return;
-    pool.start([] { Visit::BuildReasonListIndex(); });
+    // The register of the folder the program works in now, whenever the thread gets to it.
+    pool.start([folder = tb::ProgramFolder::path()] { Visit::BuildReasonListIndex(folder); });
 }
 
 bool WaitForBuild(int milliseconds) {

@@ -2,6 +2,7 @@
 
 #include "common/FormServices.h"
 #include "common/ProgramGlobals.h"
+#include "common/ReasonListIndex.h"
 
 #include "core/JetDate.h"
 
@@ -17,6 +18,8 @@ FormTest::FormTest() {
 }
 
 FormTest::~FormTest() {
+    // No index build of this test's register goes on into the next test.
+    ReasonListIndex::WaitForBuild();
     SetCloseApplicationHandler({});
     rsData.reset();
     objVisit.reset();

@@ -1,7 +1,10 @@
 #include "FormTestSupport.h"
 #include "ModalAnswers.h"
+#include "TestDatabase.h"
+#include "VisitorSchema.h"
 
 #include "common/ProgramGlobals.h"
+#include "common/ReasonListIndex.h"
 #include "common/VisitorPickList.h"
 #include "maintenance/frmDeleteVisitors.h"
 
@@ -310,6 +313,10 @@ TEST_P(DatedPurge, DeletesOnlyVisitsCheckedOutBeforeTheDate) {
     EXPECT_EQ(Ids(listedIds()), QLatin1String(c.remaining));
     // A pick survives only when nothing was deleted.
     const bool deleted = QString::fromLatin1(c.remaining).split(' ').size() < 5;
+    // A purge this large drops the list by reason's index; the form has it made again behind it.
+    EXPECT_TRUE(ReasonListIndex::WaitForBuild());
+    TestDatabase db(folder.path());
+    EXPECT_TRUE(VisitorSchema::HoldsReasonListIndex(db.connection()));
     EXPECT_EQ(label("lblID")->text(), deleted ? QString() : QStringLiteral("V-1"));
 }
 

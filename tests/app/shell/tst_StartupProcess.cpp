@@ -3,6 +3,8 @@
 // library beside it, and starts it there, so the program folder is the executable's folder as it is for
 // the installed program.
 #include "TempProgramFolder.h"
+#include "TestDatabase.h"
+#include "VisitorSchema.h"
 
 #include "ProgramFolderSetup.h"
 #include "core/InstallSettings.h"
@@ -222,6 +224,22 @@ TEST_F(StartupProcessTest, EmptyProfileFormComesFirstThenTheMainWindowCarriesThe
     EXPECT_TRUE(second.starting(QStringLiteral("FORM")).isEmpty());
     EXPECT_TRUE(second.starting(QStringLiteral("PROMPT")).isEmpty());
     ASSERT_EQ(second.starting(QStringLiteral("SHOWN")).size(), 1);
+}
+
+// A register without the list by reason's index (made by an earlier setup, or purged at another desk)
+// gets it from the next start, behind the open window; the program waits for the build when it ends.
+TEST_F(StartupProcessTest, AStartMakesTheListIndexTheRegisterLacks) {
+    ASSERT_EQ(run({QStringLiteral("--fast"), QStringLiteral("--profile"), kProfile}).exitCode, 0);
+    {
+        TestDatabase db(folder.path());
+        ASSERT_EQ(db.exec(QStringLiteral("DROP INDEX idxVisitorByReason")), 0);
+        ASSERT_FALSE(VisitorSchema::HoldsReasonListIndex(db.connection()));
+    }
+    const ProgramRun r = run({QStringLiteral("--fast")});
+    ASSERT_EQ(r.starting(QStringLiteral("SHOWN")).size(), 1) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(r.exitCode, 0);
+    TestDatabase db(folder.path());
+    EXPECT_TRUE(VisitorSchema::HoldsReasonListIndex(db.connection()));
 }
 
 TEST_F(StartupProcessTest,
