@@ -5,9 +5,11 @@
 #include "BenchMemory.h"
 #include "ScriptedPrompt.h"
 #include "TempProgramFolder.h"
+#include "VisitorSchema.h"
 #include "visit.h"
 
 #include "common/ProgramGlobals.h"
+#include "common/ReasonListIndex.h"
 #include "common/VisitorPickList.h"
 #include "maintenance/frmDeleteVisitors.h"
 
@@ -189,7 +191,9 @@ void BM_PurgeFloor(benchmark::State& state) {
             auto rs = con.Execute(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
                                                  "AND tbl_name = 'tblVisitor' AND sql IS NOT NULL;"));
             for (int row = 0; rs && row < rs->RecordCount(); ++row) {
-                indexes << rs->value(row, 1).toString();
+                // As the purge: the list by reason's index is made afterwards, apart.
+                if (rs->value(row, 0).toString() != QLatin1String(VisitorSchema::kReasonListIndex))
+                    indexes << rs->value(row, 1).toString();
                 ok = ok &&
                      con.ExecuteNonQuery(QStringLiteral("DROP INDEX ") + rs->value(row, 0).toString()) >= 0;
             }
@@ -240,10 +244,45 @@ void BM_PurgeFormClick(benchmark::State& state) {
         form->findChild<QPushButton*>(QStringLiteral("cmdPurgeBefore"))->click();
         state.PauseTiming();
         peakKb = std::max(peakKb, statusKb("VmHWM:"));
+        // The list by reason's index, made behind the form, before the file is copied over again.
+        ReasonListIndex::WaitForBuild();
         const int listed = form->lvVisitors()->rowCount();
         form.reset();
         if (listed != kVisits - kBefore) {
             state.SkipWithError("wrong number listed after the purge");
+            return;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = double(peakKb) / 1024.0;
+    state.counters["growth_MiB"] = double(peakKb - baseKb) / 1024.0;
+}
+
+// What follows a large purge behind the clerk's back: the list by reason's index made again over the
+// 400,000 checked-out visits that stay. Other desks' writes wait for it (the register's write lock).
+void BM_ReasonListIndexAfterPurge(benchmark::State& state) {
+    Register& reg = TheRegister();
+    if (!reg.ok) {
+        state.SkipWithError("register not built");
+        return;
+    }
+    long peakKb = 0;
+    long baseKb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Visit visit;
+        if (!reg.restore() || visit.PurgeCheckedOutBefore(kCutOff) != kBefore) {
+            state.SkipWithError("purge failed");
+            return;
+        }
+        baseKb = statusKb("VmRSS:");
+        resetPeak();
+        state.ResumeTiming();
+        const bool built = Visit::BuildReasonListIndex();
+        state.PauseTiming();
+        peakKb = std::max(peakKb, statusKb("VmHWM:"));
+        if (!built) {
+            state.SkipWithError("index not built");
             return;
         }
         state.ResumeTiming();
@@ -257,6 +296,7 @@ BENCHMARK(BM_CountCheckedOutBefore)->Unit(benchmark::kMillisecond)->Iterations(5
 BENCHMARK(BM_PurgeCheckedOutBefore)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PurgeFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PurgeFormClick)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReasonListIndexAfterPurge)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -176,9 +176,9 @@ public:
 
 // The floor of the click: on one bare connection, opened once, the count of the list (with the span of its
 // dates) and the rows of page 1 (the 17 newest), painted as page 1 into a picture of the size the preview
-// shows. Less cannot show "Page 1 of m" with the summary line. The list by reason's: its keys (every
-// group's size is needed for the page count) stepped in the table's stored order, each cell looked at and
-// nothing kept, and 17 rows read by ID, as if their order were known.
+// shows. Less cannot show "Page 1 of m" with the summary line. The list by reason's: every group's size
+// counted through the list's index (each is needed for the page count) and the first 17 rows in its
+// order.
 void BM_ClickFloor(benchmark::State& state) {
     MockClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 30)));
     Register& r = registerOf(int(state.range(0)));
@@ -203,11 +203,13 @@ void BM_ClickFloor(benchmark::State& state) {
         ReportParts::ListFacts facts;
         std::shared_ptr<tb::Recordset> page;
         if (byReason(state)) {
-            Touch keys;
-            if (con.ExecutePartsInto(reasonKeysInStoredOrder(), {QVariantList{}}, keys))
+            // Every group's size through the list's index, and the first 17 rows in its order.
+            Touch groups;
+            if (con.ExecutePartsInto(reason.indexedGroups, {QVariantList{}}, groups))
                 page = con.Execute(QStringLiteral("SELECT ") + reason.columns +
-                                   QStringLiteral(" FROM tblVisitor WHERE ID BETWEEN 1 AND 17"));
-            facts.count = keys.rows;
+                                   QStringLiteral(" FROM tblVisitor WHERE ID IN (") + reason.indexedKeys +
+                                   QStringLiteral(" LIMIT 17)"));
+            facts.count = page ? page->RecordCount() : 0;
         } else {
             std::unique_ptr<tb::Recordset> count = con.Execute(
                 QStringLiteral("SELECT COUNT(*), MIN(CheckOutDate), MAX(CheckOutDate)") + where, since);
@@ -263,7 +265,8 @@ void BM_ListOpen(benchmark::State& state) {
         env.List(id).reset();
         resetPeak();
         const long before = statusKb("VmHWM:");
-        if (!env.OpenList(id)) {
+        // Every ID in hand: a list opened through its index reads the rest after its first rows.
+        if (!env.OpenList(id) || env.List(id)->ids().size() != std::size_t(env.List(id)->visitCount())) {
             state.SkipWithError("the list could not be read");
             return;
         }
