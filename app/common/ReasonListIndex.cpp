@@ -1,5 +1,7 @@
 #include "common/ReasonListIndex.h"
 
+#include "common/HeapPolicy.h"
+
 #include "visit.h"
 
 #include "core/ProgramFolder.h"
@@ -20,12 +22,20 @@ QThreadPool& builder() {
 
 } // namespace
 
+bool Build(const QString& programFolder) {
+    const bool built = Visit::BuildReasonListIndex(programFolder);
+    // The build sorted every checked-out name and held the whole index in its page cache (about 240 MB
+    // at a million visits): the desk does not keep that memory.
+    HeapPolicy::GiveBackFreed();
+    return built;
+}
+
 void BuildInBackground() {
     QThreadPool& pool = builder();
     if (pool.activeThreadCount() > 0)
         return;
     // The register of the folder the program works in now, whenever the thread gets to it.
-    pool.start([folder = tb::ProgramFolder::path()] { Visit::BuildReasonListIndex(folder); });
+    pool.start([folder = tb::ProgramFolder::path()] { Build(folder); });
 }
 
 bool WaitForBuild(int milliseconds) {

@@ -95,7 +95,13 @@ bool StartUp(std::unique_ptr<frmMain>& mainWindow) {
              // The key is derived and every page of the register checked while the splash runs, not
              // before it: the splash's seconds pass anyway.
              frmSplash splash;
-             splash.Load([&registerState] { registerState = Visit::CheckRegister(); });
+             splash.Load([&registerState] {
+                 registerState = Visit::CheckRegister();
+                 // A register of an earlier setup lacks the list by reason's index: it is made here, in
+                 // the splash's pauses, once, before any form can write (the build holds the write lock).
+                 if (registerState == Visit::RegisterState::Sound)
+                     ReasonListIndex::Build();
+             });
              splash.close();
              return StepResult::Next;
          }},
@@ -135,14 +141,6 @@ bool StartUp(std::unique_ptr<frmMain>& mainWindow) {
                  // (after the first start's profile form, the keys went nowhere).
                  mainWindow->activateWindow();
              }
-             return StepResult::Next;
-         }},
-        {QStringLiteral("list index"),
-         [] {
-             // A register of an earlier setup, or one another desk purged, lacks the list by reason's
-             // index; it is made behind the open window.
-             if (objVisit)
-                 ReasonListIndex::BuildInBackground();
              return StepResult::Next;
          }},
     };
