@@ -227,7 +227,7 @@ TEST_F(StartupProcessTest, EmptyProfileFormComesFirstThenTheMainWindowCarriesThe
 }
 
 // A register without the list by reason's index (made by an earlier setup, or purged at another desk)
-// gets it from the next start, behind the open window; the program waits for the build when it ends.
+// gets it from the next start, in the splash's pauses, before the main window opens.
 TEST_F(StartupProcessTest, AStartMakesTheListIndexTheRegisterLacks) {
     ASSERT_EQ(run({QStringLiteral("--fast"), QStringLiteral("--profile"), kProfile}).exitCode, 0);
     {
