@@ -149,9 +149,9 @@ bool BuildReasonListIndex(const QString& connectionString, QString* reason) {
         return false;
     };
     tb::Connection connection(connectionString);
-    // The server keeps no such index: its planner orders the list by itself.
     if (!connection.Open())
         return fail(connection.lastError().description);
+    // The server keeps no such index: its planner orders the list by itself.
     if (connection.engine() != tb::Connection::Engine::SQLCipher)
         return true;
     // Present already: nothing to write, no lock taken.
