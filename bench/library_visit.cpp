@@ -51,7 +51,8 @@ const char* const kVisiting[] = {"Accounts", "Mrs Patel", "Front Office", "Works
 
 struct Register {
     std::unique_ptr<TempProgramFolder> folder;
-    QStringList present; // VisitorID of the visits not checked out
+    QStringList present;       // VisitorID of the visits not checked out
+    qsizetype nextPresent = 0; // the next of them a check-out takes
     int rows = 0;
 };
 
@@ -303,12 +304,29 @@ void BM_CheckIn_FloorSyncFull(benchmark::State& state) {
 
 // ---- Check-out of a visitor present -------------------------------------------------------------------
 
+// The next visitor present, for one check-out each: a visit checked out already is refused (and its floor
+// would write nothing). When every one has gone, they are made present again, outside the timing.
+QString takePresent(benchmark::State& state, Register& reg) {
+    if (reg.nextPresent == reg.present.size()) {
+        state.PauseTiming();
+        BareConnection bare(reg);
+        bare.exec("BEGIN");
+        for (const QString& id : reg.present)
+            bare.run("UPDATE tblVisitor SET CheckedOut = 'NO', CheckOutDate = NULL, CheckOutTime = NULL "
+                     "WHERE VisitorID = ?;",
+                     {id});
+        bare.exec("COMMIT");
+        reg.nextPresent = 0;
+        state.ResumeTiming();
+    }
+    return reg.present[reg.nextPresent++];
+}
+
 void BM_CheckOut_Library(benchmark::State& state) {
     Register& reg = registerOf(int(state.range(0)));
     Visit visit;
-    int next = 0;
     for (auto _ : state) {
-        const QString& id = reg.present[next++ % reg.present.size()];
+        const QString id = takePresent(state, reg);
         if (!visit.CheckOutVisitor(id, tb::JetDate::timeOnly(QTime(16, 45)),
                                    tb::JetDate::dateOnly(QDate(2026, 12, 17))))
             state.SkipWithError("check-out failed");
@@ -319,9 +337,8 @@ void BM_CheckOut_Library(benchmark::State& state) {
 void BM_CheckOut_Floor(benchmark::State& state) {
     Register& reg = registerOf(int(state.range(0)));
     BareConnection bare(reg);
-    int next = 0;
     for (auto _ : state) {
-        const QString& id = reg.present[next++ % reg.present.size()];
+        const QString id = takePresent(state, reg);
         bare.exec("BEGIN");
         bare.run(kCheckOut,
                  {tb::JetDate::fromTime(QTime(16, 45)), tb::JetDate::fromDate(QDate(2026, 12, 17)), id});
