@@ -210,11 +210,12 @@ void frmDeleteVisitors::cmdPurgeBefore_Click() {
                      tb::kProgramTitle);
         return;
     }
-    // A large purge drops the list by reason's index; it is made again while the desk reads the message.
-    ReasonListIndex::BuildInBackground();
     tb::PromptOk(QStringLiteral("%1 Deleted! ").arg(VisitRecords(deleted)), tb::PromptIcon::None,
                  QStringLiteral("Records Purged Successfully"));
     // The pick may have been one of the deleted visits.
     cmdCancel_Click();
     m_lvVisitors->FillVisitorList();
+    // A large purge drops the list by reason's index; it is made again behind the list just shown, not
+    // beside its fill: each takes a hundred megabytes or more at a million visits.
+    ReasonListIndex::BuildInBackground();
 }
