@@ -33,8 +33,8 @@ VISITOR_EXPORT bool HoldsReasonListIndex(tb::Connection& connection);
 
 // Makes that index in the register file the connection string names, unless it is there already (then
 // nothing is written). It holds the register's write lock while it builds: one to four seconds at a
-// million checked-out visits, more for longer names. True on a server (which keeps no such index); false, with the reason,
-// when the register cannot be opened or written.
+// million checked-out visits, more for longer names. True on a server (which keeps no such index); false,
+// with the reason, when the register cannot be opened or written.
 VISITOR_EXPORT bool BuildReasonListIndex(const QString& connectionString, QString* reason = nullptr);
 
 // The same tables and indexes on a PostgreSQL server, each made only when it is missing (nothing is ever
