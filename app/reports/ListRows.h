@@ -22,7 +22,9 @@
 // (a visit checked in later is not in it). The printed values of a row are read by its identifier when a
 // page that shows it is laid out, a few hundred rows at a time, on a connection opened for that read
 // only: the file is never held open, and no read lock is held, while a report is looked at. A visit
-// purged meanwhile prints as an empty row in its place.
+// purged meanwhile prints as an empty row in its place. A grouped list read through its index (see
+// Statement) counts its groups first and holds its first IDs at once; the rest come within the same read,
+// and the read lock goes when they are in.
 class ListRows : public tb::report::ReportRows {
 public:
     struct Statement {
