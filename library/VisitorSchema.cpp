@@ -10,6 +10,17 @@ namespace {
 // The page cache of the index build: enough for the index of a million checked-out visits.
 constexpr int kBuildCacheKiB = 128 * 1024;
 
+// Whether the file holds an index of the list's name, and the statement it keeps for it.
+bool storedReasonListIndex(tb::Connection& connection, QString* sql) {
+    const std::unique_ptr<tb::Recordset> stored =
+        connection.Execute(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                           {QString::fromLatin1(kReasonListIndex)});
+    if (!stored || stored->Eof())
+        return false;
+    *sql = stored->value(0, 0).toString();
+    return true;
+}
+
 } // namespace
 
 QStringList AddedIndexStatements() {
@@ -34,15 +45,13 @@ QString ReasonListIndexStatement() {
 bool HoldsReasonListIndex(tb::Connection& connection) {
     if (connection.engine() != tb::Connection::Engine::SQLCipher)
         return false;
-    const std::unique_ptr<tb::Recordset> stored =
-        connection.Execute(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                           {QString::fromLatin1(kReasonListIndex)});
-    if (!stored || stored->Eof())
+    QString stored;
+    if (!storedReasonListIndex(connection, &stored))
         return false;
     // The file keeps the statement that made it without its IF NOT EXISTS.
     QString made = ReasonListIndexStatement();
     made.remove(QStringLiteral("IF NOT EXISTS "));
-    return stored->value(0, 0).toString().simplified() == made.simplified();
+    return stored.simplified() == made.simplified();
 }
 
 QStringList Statements() {
@@ -154,11 +163,9 @@ bool BuildReasonListIndex(const QString& connectionString, QString* reason) {
     // The server keeps no such index: its planner orders the list by itself.
     if (connection.engine() != tb::Connection::Engine::SQLCipher)
         return true;
-    // Present already: nothing to write, no lock taken.
-    const std::unique_ptr<tb::Recordset> present =
-        connection.Execute(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                           {QString::fromLatin1(kReasonListIndex)});
-    if (present && !present->Eof())
+    // Present already (or an index of its name made otherwise, which stays): nothing to write, no lock.
+    QString stored;
+    if (storedReasonListIndex(connection, &stored))
         return true;
     // The whole index stays in memory until it is written at once: were its pages spilled to the file on
     // the way, the lock that takes would keep every other reader out for the rest of the build.

@@ -31,11 +31,8 @@ bool Build(const QString& programFolder) {
 }
 
 void BuildInBackground() {
-    QThreadPool& pool = builder();
-    if (pool.activeThreadCount() > 0)
-        return;
     // The register of the folder the program works in now, whenever the thread gets to it.
-    pool.start([folder = tb::ProgramFolder::path()] { Build(folder); });
+    builder().start([folder = tb::ProgramFolder::path()] { Build(folder); });
 }
 
 bool WaitForBuild(int milliseconds) {

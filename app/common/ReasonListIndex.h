@@ -12,7 +12,7 @@ namespace ReasonListIndex {
 // gives the memory of the build back; false when the register cannot be written.
 bool Build(const QString& programFolder = QString());
 
-// The same on a thread of its own, unless a build is running already.
+// The same on a thread of its own; a request while a build runs waits for it and then finds the index.
 void BuildInBackground();
 
 // Waits for a build this program started, so that a write of the desk's own does not queue behind its

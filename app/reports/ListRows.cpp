@@ -25,6 +25,21 @@ struct ListRows::Window {
     std::unique_ptr<Recordset> set;
 };
 
+namespace {
+
+// A date of the summary line: a cell that is a number (a date kept as text is no date there).
+bool dayOf(const Recordset::CellView& cell, double* day) {
+    if (cell.kind == Recordset::CellView::Kind::Real)
+        *day = cell.real;
+    else if (cell.kind == Recordset::CellView::Kind::Integer)
+        *day = double(cell.integer);
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
 // Takes the keys of a list that is not grouped as the engine steps them, without a record set in between.
 class ListRows::KeySink : public tb::RowSink {
 public:
@@ -36,13 +51,12 @@ public:
         m_list.m_facts = {};
     }
     void addRow(int, const Recordset::CellView* cells, int count) override {
-        using Kind = Recordset::CellView::Kind;
-        if (count < 2 || cells[0].kind != Kind::Integer)
+        if (count < 2 || cells[0].kind != Recordset::CellView::Kind::Integer)
             return;
         m_list.m_ids.push_back(cells[0].integer);
-        const Recordset::CellView& date = cells[1];
-        m_list.m_facts.add(date.kind == Kind::Real || date.kind == Kind::Integer,
-                           date.kind == Kind::Real ? date.real : double(date.integer));
+        double day = 0;
+        const bool dated = dayOf(cells[1], &day);
+        m_list.m_facts.add(dated, day);
     }
 
 private:
@@ -86,18 +100,10 @@ private:
     std::vector<qint64>& m_ids;
 };
 
-// A date of the summary line: a value that is a number (a date kept as text is no date there).
+// The date of a set's one row and column, as dayOf takes it.
 bool dayValue(const tb::Recordset* set, double* day) {
     Recordset::CellView cell;
-    if (!set || set->Eof() || set->cellViews(0, &cell, 1) != 1)
-        return false;
-    if (cell.kind == Recordset::CellView::Kind::Real)
-        *day = cell.real;
-    else if (cell.kind == Recordset::CellView::Kind::Integer)
-        *day = double(cell.integer);
-    else
-        return false;
-    return true;
+    return set && !set->Eof() && set->cellViews(0, &cell, 1) == 1 && dayOf(cell, day);
 }
 
 } // namespace
@@ -172,39 +178,32 @@ std::shared_ptr<ListRows> ListRows::Open(const QString& connectionString, Statem
     std::shared_ptr<ListRows> list(new ListRows);
     list->m_connection = connectionString;
     list->m_statement = std::move(statement);
-    if (list->grouped() && list->m_statement.indexed) {
-        // The index is looked for inside the read transaction, so that a purge dropping it meanwhile
-        // cannot come between the look and the read.
-        auto con = std::make_unique<tb::Connection>(connectionString);
-        if (con->Open() && con->BeginTrans()) {
-            if (list->m_statement.indexed(*con))
-                return list->openIndexed(std::move(con), error) ? list : nullptr;
-            con->RollbackTrans();
-        }
-    }
-    tb::Connection con(connectionString);
-    bool read = con.Open();
+    auto con = std::make_unique<tb::Connection>(connectionString);
+    bool read = con->Open();
     tb::DbError failure;
     if (read && list->grouped()) {
-        // One read transaction: the bounds and every part see the same register.
+        // One read transaction: the look for the index (a purge dropping it cannot come between the look
+        // and the read), the bounds and every part see the same register.
+        const bool began = con->BeginTrans();
+        if (began && list->m_statement.indexed && list->m_statement.indexed(*con))
+            return list->openIndexed(std::move(con), error) ? list : nullptr;
         GroupedKeys keys;
-        const bool began = con.BeginTrans();
         QList<QVariantList> parts;
         qint64 span = 0;
         if (began)
-            parts = con.IdRanges(QStringLiteral("SELECT MIN(ID), MAX(ID) FROM ") + list->m_statement.table,
-                                 kRowsPerKeyPart, kMaxKeyParts, &span);
+            parts = con->IdRanges(QStringLiteral("SELECT MIN(ID), MAX(ID) FROM ") + list->m_statement.table,
+                                  kRowsPerKeyPart, kMaxKeyParts, &span);
         if (!parts.isEmpty())
             keys.expectRows(span / parts.size() + 1);
         for (QVariantList& range : parts)
             range = list->m_statement.params + range;
-        read = began && !parts.isEmpty() && con.ExecutePartsInto(list->m_statement.keys, parts, keys);
+        read = began && !parts.isEmpty() && con->ExecutePartsInto(list->m_statement.keys, parts, keys);
         // The error of the read, not of the end of its transaction.
-        failure = con.lastError();
+        failure = con->lastError();
         if (read)
-            read = con.CommitTrans();
+            read = con->CommitTrans();
         else if (began)
-            con.RollbackTrans();
+            con->RollbackTrans();
         if (read) {
             GroupedKeys::Result ordered = keys.finish();
             list->m_ids = std::move(ordered.ids);
@@ -215,16 +214,16 @@ std::shared_ptr<ListRows> ListRows::Open(const QString& connectionString, Statem
         }
     } else if (read) {
         KeySink sink(*list);
-        read = con.ExecutePartsInto(list->m_statement.keys, {list->m_statement.params}, sink);
+        read = con->ExecutePartsInto(list->m_statement.keys, {list->m_statement.params}, sink);
         if (read)
             list->m_groupStart.push_back(int(list->m_ids.size()));
     }
     if (!read) {
         if (error)
-            *error = failure.isError() ? failure : con.lastError();
+            *error = failure.isError() ? failure : con->lastError();
         return nullptr;
     }
-    con.Close();
+    con->Close();
     if (list->m_statement.newestFirst)
         sortNewestFirst(list->m_ids);
     list->m_ids.shrink_to_fit();
