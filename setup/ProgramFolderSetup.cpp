@@ -206,8 +206,32 @@ bool CreateDatabase(const QString& programFolder, QString* message) {
 
 namespace {
 
+// Links images/, Help/ and text/ of `folder` to those of the installed program in `installed`. A folder or
+// link already there is the user's and stays as it is.
+bool linkMaterial(const QString& installed, const QString& folder, QStringList* messages) {
+    const QString from = QDir::cleanPath(QDir(installed).absolutePath());
+    QStringList linked;
+    for (const QString& sub : kMaterialFolders) {
+        const QString material = tb::ProgramFolder::resolveIn(from, sub);
+        const QString existing = tb::ProgramFolder::resolveIn(folder, sub);
+        if (QFileInfo(existing).isSymLink() || QFileInfo::exists(existing))
+            continue;
+        if (!QFile::link(material, QDir(folder).filePath(sub))) {
+            messages->append(QStringLiteral("The link %1 to %2 cannot be made.")
+                                 .arg(QDir(folder).filePath(sub), material));
+            return false;
+        }
+        linked << sub;
+    }
+    if (!linked.isEmpty())
+        messages->append(QStringLiteral("Linked %1 to the program installed in %2.")
+                             .arg(linked.join(QStringLiteral(", ")), from));
+    return true;
+}
+
 // The folders and the program files of a program folder, everything but the register and its setting.
-bool layDownFolder(const QString& target, const QString& source, QString& folder, QStringList* messages) {
+bool layDownFolder(const QString& target, const QString& source, Program program, QString& folder,
+                   QStringList* messages) {
     if (target.isEmpty()) {
         messages->append(QStringLiteral("No program folder was given."));
         return false;
@@ -221,7 +245,30 @@ bool layDownFolder(const QString& target, const QString& source, QString& folder
         messages->append(QStringLiteral("The program folder %1 cannot be created.").arg(folder));
         return false;
     }
+    if (program == Program::Linked) {
+        if (source.isEmpty() || !QFileInfo(source).isDir()) {
+            messages->append(
+                QStringLiteral("The installed program's folder %1 cannot be found.").arg(source));
+            return false;
+        }
+        if (!linkMaterial(source, folder, messages))
+            return false;
+    } else {
+        // Copies written through such a link would land in the installed program, not in this folder.
+        for (const QString& sub : kMaterialFolders) {
+            const QFileInfo existing(tb::ProgramFolder::resolveIn(folder, sub));
+            if (existing.isSymLink()) {
+                messages->append(QStringLiteral("%1 is a link to %2, the pictures, help or notice of an "
+                                                "installed program; lay a copy of the program down in "
+                                                "another folder.")
+                                     .arg(existing.filePath(), existing.symLinkTarget()));
+                return false;
+            }
+        }
+    }
     for (const QString& sub : kFolders) {
+        if (program == Program::Linked && kMaterialFolders.contains(sub))
+            continue;
         const QString existing = tb::ProgramFolder::resolveIn(folder, sub);
         const mode_t mode = sub == QLatin1String("mdb") ? kPrivateFolderMode : kFolderMode;
         if (!makeFolder(QFileInfo(existing).isDir() ? existing : QDir(folder).filePath(sub), mode, true)) {
@@ -231,7 +278,7 @@ bool layDownFolder(const QString& target, const QString& source, QString& folder
         }
     }
 
-    if (!source.isEmpty()) {
+    if (program == Program::Copied && !source.isEmpty()) {
         const QString from = QFileInfo(source).canonicalFilePath();
         if (from.isEmpty() || !QFileInfo(from).isDir()) {
             messages->append(QStringLiteral("The program files folder %1 cannot be found.").arg(source));
@@ -248,12 +295,12 @@ bool layDownFolder(const QString& target, const QString& source, QString& folder
 
 } // namespace
 
-bool LayDown(const QString& target, const QString& source, QStringList* messages) {
+bool LayDown(const QString& target, const QString& source, QStringList* messages, Program program) {
     QStringList ignored;
     if (!messages)
         messages = &ignored;
     QString folder;
-    if (!layDownFolder(target, source, folder, messages))
+    if (!layDownFolder(target, source, program, folder, messages))
         return false;
     const bool haveDatabase = QFileInfo::exists(databaseFile(folder));
     const bool haveSetting = QFileInfo::exists(settingFile(folder));
@@ -348,7 +395,7 @@ bool ServerFromConnInfo(const QString& connInfo, tb::InstallSettings::Server* se
 }
 
 bool LayDownForServer(const QString& target, const QString& source, const QString& connInfo,
-                      QStringList* messages) {
+                      QStringList* messages, Program program) {
     QStringList ignored;
     if (!messages)
         messages = &ignored;
@@ -359,7 +406,7 @@ bool LayDownForServer(const QString& target, const QString& source, const QStrin
         return false;
     }
     QString folder;
-    if (!layDownFolder(target, source, folder, messages))
+    if (!layDownFolder(target, source, program, folder, messages))
         return false;
     const QString where = QStringLiteral("the database %1 on the server %2, port %3")
                               .arg(server.database, server.host)

@@ -3,16 +3,35 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace tb {
 
 namespace {
 QString g_override;
+
+// The folder the environment names, made absolute once for each value it takes: start-up changes the
+// working directory to the program folder, after which a relative name would point somewhere else.
+QString namedFolder() {
+    static QMutex lock;
+    static QString seen;
+    static QString absolute;
+    const QString named = qEnvironmentVariable(ProgramFolder::kEnvironmentVariable);
+    const QMutexLocker locker(&lock);
+    if (named != seen) {
+        seen = named;
+        absolute = named.isEmpty() ? QString() : QDir::cleanPath(QDir(named).absolutePath());
+    }
+    return absolute;
 }
+} // namespace
 
 QString ProgramFolder::path() {
     if (!g_override.isEmpty())
         return g_override;
+    if (const QString named = namedFolder(); !named.isEmpty())
+        return named;
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
     return QDir::currentPath();

@@ -4,12 +4,18 @@
 
 namespace tb {
 
-// The program folder: the folder of the running executable, where the database, the pictures, the help
-// file and the logs live. Tests point it at a temporary program folder of their own.
+// The program folder, where the database, its setting, the pictures, the help file and the logs live: the
+// folder named by the environment variable TALLOWBROOK_FOLDER, else the folder of the running executable.
+// A program installed once for every user (the package) is started with the variable naming the user's
+// own folder; a program laid down in a folder of its own needs none. Tests point it at a temporary
+// program folder of their own.
 class ProgramFolder {
 public:
+    static constexpr const char* kEnvironmentVariable = "TALLOWBROOK_FOLDER";
+
     static QString path();
-    static void setPath(const QString& folder); // empty puts the executable's folder back
+    static void
+    setPath(const QString& folder); // empty puts the environment's or the executable's folder back
 
     // A file below the program folder, named with either kind of slash and in any case
     // ("Images\\lf-00.gif" finds images/lf-00.gif). Returns the path that exists, or the plain joined path

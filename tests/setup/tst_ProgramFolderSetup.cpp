@@ -227,6 +227,70 @@ TEST_F(LayDownTest, RefusesWhatItCannotUse) {
     EXPECT_FALSE(QFileInfo::exists(QDir(folder()).filePath("mdb/visits.mdb")));
 }
 
+// A folder for a program installed once for every user: no copy of the program, links to its material,
+// and the same register and setting as a folder of its own.
+TEST_F(LayDownTest, ForAnInstalledProgramLinksItsMaterialAndCopiesNoProgram) {
+    QStringList messages;
+    ASSERT_TRUE(
+        ProgramFolderSetup::LayDown(folder(), source.path(), &messages, ProgramFolderSetup::Program::Linked))
+        << messages.join("\n").toStdString();
+    for (const char* sub : {"images", "Help", "text"}) {
+        const QFileInfo link(QDir(folder()).filePath(sub));
+        EXPECT_TRUE(link.isSymLink()) << sub;
+        EXPECT_EQ(link.symLinkTarget(), source.filePath(sub)) << sub;
+    }
+    EXPECT_EQ(digest(tb::ProgramFolder::resolveIn(folder(), "Images\\lf-00.gif")),
+              digest(source.filePath("images/lf-00.gif")));
+    for (const char* file : {"tallowbrook", "libvisitor.so", "error.log"})
+        EXPECT_FALSE(QFileInfo::exists(QDir(folder()).filePath(file))) << file;
+    EXPECT_TRUE(QFileInfo(QDir(folder()).filePath("bin")).isDir());
+    EXPECT_NE(tb::InstallSettings::databasePassword(folder()), "ab1234");
+    EXPECT_TRUE(openInstalled(folder()));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(folder()).filePath("tallowbrook.ini")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// What is in the folder already is the user's: the register, and a folder of pictures put in place of a
+// link, stay; a link left dangling by a removed installation stays too.
+TEST_F(LayDownTest, ForAnInstalledProgramKeepsWhatTheFolderHolds) {
+    QStringList messages;
+    ASSERT_TRUE(
+        ProgramFolderSetup::LayDown(folder(), source.path(), &messages, ProgramFolderSetup::Program::Linked));
+    const QByteArray db = digest(QDir(folder()).filePath("mdb/visits.mdb"));
+    ASSERT_TRUE(QFile::remove(QDir(folder()).filePath("images")));
+    writeFile(QDir(folder()).filePath("images/lf-00.gif"), "the user's own picture");
+    ASSERT_TRUE(QFile::remove(QDir(folder()).filePath("text")));
+    ASSERT_TRUE(QFile::link(target.filePath("gone"), QDir(folder()).filePath("text")));
+
+    messages.clear();
+    ASSERT_TRUE(
+        ProgramFolderSetup::LayDown(folder(), source.path(), &messages, ProgramFolderSetup::Program::Linked))
+        << messages.join("\n").toStdString();
+    EXPECT_TRUE(messages.join("\n").contains("Kept the existing database"))
+        << messages.join("\n").toStdString();
+    EXPECT_EQ(digest(QDir(folder()).filePath("mdb/visits.mdb")), db);
+    EXPECT_FALSE(QFileInfo(QDir(folder()).filePath("images")).isSymLink());
+    EXPECT_EQ(digest(QDir(folder()).filePath("images/lf-00.gif")),
+              QCryptographicHash::hash("the user's own picture", QCryptographicHash::Sha256));
+    EXPECT_EQ(QFileInfo(QDir(folder()).filePath("text")).symLinkTarget(), target.filePath("gone"));
+}
+
+// A copy of the program laid into a folder made for an installed program would be written through its
+// links into the installation itself.
+TEST_F(LayDownTest, ACopyIntoAFolderLinkedToAnInstalledProgramIsRefused) {
+    QStringList messages;
+    ASSERT_TRUE(
+        ProgramFolderSetup::LayDown(folder(), source.path(), &messages, ProgramFolderSetup::Program::Linked));
+    QTemporaryDir staged;
+    writeFile(staged.filePath("images/lf-00.gif"), "another picture");
+    messages.clear();
+    EXPECT_FALSE(ProgramFolderSetup::LayDown(folder(), staged.path(), &messages));
+    EXPECT_TRUE(messages.join("\n").contains("is a link to")) << messages.join("\n").toStdString();
+    EXPECT_EQ(digest(source.filePath("images/lf-00.gif")),
+              QCryptographicHash::hash("GIF89a", QCryptographicHash::Sha256));
+}
+
 TEST_F(LayDownTest, TheToolReportsAndExitsAsExpected) {
     struct Case {
         const char* name;
@@ -239,6 +303,18 @@ TEST_F(LayDownTest, TheToolReportsAndExitsAsExpected) {
         {"Fresh", {"--source", source.path(), folder()}, 0, "Created the database"},
         {"Again", {"--source", source.path(), folder()}, 0, "Kept the existing database"},
         {"SettingWithoutDatabase", {"--source", source.path(), target.filePath("other")}, 1, "is missing"},
+        {"Installed",
+         {"--installed", source.path(), target.filePath("desk")},
+         0,
+         "Linked images, Help, text"},
+        {"InstalledMissing",
+         {"--installed", target.filePath("missing"), target.filePath("desk2")},
+         1,
+         "cannot be found"},
+        {"SourceAndInstalled",
+         {"--source", source.path(), "--installed", source.path(), folder()},
+         2,
+         "not both"},
     };
     writeFile(target.filePath("other/tallowbrook.ini"), "[Database]\nPassword=ab1234\n");
     for (const Case& k : cases) {
