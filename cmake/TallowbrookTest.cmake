@@ -1,8 +1,9 @@
 # tb_add_test(NAME name [GUI] SOURCES ... LIBS ... [LOCALES ...] [ZONES ...]): a GoogleTest executable
 # registered with ctest. A GUI test gets a QApplication, any other a QCoreApplication (so a library test
-# links no widget). Every test runs on the offscreen window system, in UTC and the C locale; LOCALES
-# (en_US, de_DE, ...) run it once more in each of those locales, ZONES (America/New_York, ...) once more
-# in each of those time zones, as name.en_US or name.America_New_York.
+# links no widget). Every test runs on the offscreen window system, in UTC and the C locale, without the
+# TALLOWBROOK_FOLDER of the shell it was started from; LOCALES (en_US, de_DE, ...) run it once more in
+# each of those locales, ZONES (America/New_York, ...) once more in each of those time zones, as
+# name.en_US or name.America_New_York.
 function(tb_add_test)
     cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS;LOCALES;ZONES" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -27,5 +28,7 @@ function(tb_register_test name target locale zone)
     add_test(NAME ${name} COMMAND ${target})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=${locale};LANG=${locale};TZ=${zone}"
+        # A program folder named for the installed program in the developer's shell is never a test's.
+        ENVIRONMENT_MODIFICATION "TALLOWBROOK_FOLDER=unset:"
         TIMEOUT 600)
 endfunction()

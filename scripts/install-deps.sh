@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Tallowbrook needs on Debian 12; runs apt through sudo when not root.
-# --tests also installs what only the tests and benchmarks run: the PostgreSQL 15 server programs.
+# --tests also installs what only the tests and benchmarks run: the PostgreSQL 15 server programs, and the
+# tools that check the Debian package and drive the installed program.
 set -euo pipefail
 
 packages=(
@@ -18,12 +19,15 @@ packages=(
     xvfb xauth                            # a display for the program when none is there
     locales-all                           # the locales the display-format tests run in
     clang-format                          # the format check of the sources (scripts/check-format.sh)
+    file                                  # the package build finds the binaries whose libraries it declares
 )
 
 # The server package also sets up and starts a server of its own on a machine with systemd; a desk that
 # only runs the program (its register in a file, or on a site's server) does not need it.
 if [ "${1:-}" = "--tests" ]; then
     packages+=(postgresql-15) # the private servers the server tests and benchmarks start and stop
+    packages+=(lintian desktop-file-utils appstream) # the package's checks
+    packages+=(xdotool)                              # watches and answers the installed program's windows
 fi
 
 missing=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the sources' format, builds with warnings as errors and runs every
-# test: once plainly, once with AddressSanitizer and UndefinedBehaviorSanitizer.
+# test: once plainly, once with AddressSanitizer and UndefinedBehaviorSanitizer; then the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,3 +19,6 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+# The Debian package, built, installed and started as a desk gets it; the machine is as before afterwards.
+./scripts/test-package.sh

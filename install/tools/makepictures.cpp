@@ -1,6 +1,7 @@
 // Draws the installation pictures: the main window's background (a placeable metafile, written with our
-// own writer), the window icon (a multi-size .ico) and the splash picture (written as PNG; the shipped
-// GIF is converted from it once). Usage: tb-make-pictures <output folder>
+// own writer), the window icon (a multi-size .ico, and the same drawing as the desktop's theme icons in
+// hicolor/) and the splash picture (written as PNG; the shipped GIF is converted from it once).
+// Usage: tb-make-pictures <output folder>
 #include "widgets/WmfWriter.h"
 
 #include <QBuffer>
@@ -199,6 +200,17 @@ bool writeIcon(const QString& file) {
     return f.open(QIODevice::WriteOnly) && f.write(out) == out.size();
 }
 
+// The menu entry's icon in the sizes desktops look for, as the icon theme lays them out.
+bool writeThemeIcons(const QDir& out) {
+    bool ok = true;
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = out.filePath(QStringLiteral("hicolor/%1x%1/apps").arg(side));
+        ok = QDir().mkpath(folder) &&
+             drawIcon(side).save(QDir(folder).filePath(QStringLiteral("tallowbrook.png")), "PNG", 9) && ok;
+    }
+    return ok;
+}
+
 // The splash picture: a calm landscape with the register's building under a morning sky.
 bool writeSplash(const QString& file) {
     QImage img(320, 200, QImage::Format_RGB32);
@@ -261,6 +273,7 @@ int main(int argc, char** argv) {
     }
     bool ok = writeBackground(out.filePath(QStringLiteral("tallowbrook.wmf")));
     ok = writeIcon(out.filePath(QStringLiteral("marrowfen.ico"))) && ok;
+    ok = writeThemeIcons(out) && ok;
     ok = writeSplash(out.filePath(QStringLiteral("lf-00.png"))) && ok;
     if (!ok)
         std::fprintf(stderr, "could not write every picture into %s\n", argv[1]);
