@@ -129,7 +129,8 @@ apt_install "./$first"
 say "checking it with lintian, desktop-file-validate and appstreamcli"
 lintian --fail-on error,warning "$first" || fail "lintian"
 desktop-file-validate /usr/share/applications/tallowbrook.desktop || fail "desktop-file-validate"
-appstreamcli validate --no-net /usr/share/metainfo/*.metainfo.xml || fail "appstreamcli validate"
+metainfo=$(dpkg -L tallowbrook | grep '^/usr/share/metainfo/.*\.metainfo\.xml$') || fail "no AppStream metadata"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
 for f in /usr/bin/tallowbrook /usr/bin/tallowbrook-setup /usr/share/man/man1/tallowbrook.1.gz \
     /usr/share/icons/hicolor/48x48/apps/tallowbrook.png "/usr/lib/tallowbrook/Help/Tallowbrook Help.chm"; do
     [ -e "$f" ] || fail "$f was not installed"
@@ -138,7 +139,7 @@ done
 id "$user" >/dev/null 2>&1 && "${as_root[@]}" userdel -r "$user" 2>/dev/null
 "${as_root[@]}" useradd --create-home --shell /bin/sh "$user"
 
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for i in $(seq 1 50); do
     [ -s "$work/display" ] && break
@@ -181,10 +182,15 @@ saved=$(window "Tallowbrook")
 keys "$saved" key Return
 main=$(window "$title   Harbour Works")
 if [ -n "$screenshot" ]; then
-    sleep 2
+    # With the check-in form open (F2), as a desk sees it most of the day; then out through the menu, as
+    # the form's text box keeps Ctrl+X for itself.
+    keys "$main" key F2
+    sleep 3
     xwd -root -silent | convert xwd:- "png:$screenshot" || fail "the screenshot"
+    keys "$main" key alt+f Up Return
+else
+    keys "$main" key ctrl+x
 fi
-keys "$main" key ctrl+x
 wait_for_end
 [ "$(register 'SELECT Company FROM tblConfig;')" = "Harbour Works" ] || fail "the profile was not saved"
 
@@ -205,8 +211,9 @@ say "removing and purging the package"
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get remove -y -qq tallowbrook >"$work/apt.log" 2>&1 ||
     fail "apt-get remove"
 [ "$(register 'SELECT count(*) FROM tblVisitor;')" = 1 ] || fail "the register did not outlast the removal"
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get purge -y -qq tallowbrook >"$work/apt.log" 2>&1 ||
-    fail "apt-get purge"
+# The package has no configuration files, so the removal left nothing for the purge to take: dpkg,
+# which still knows the name, runs it.
+"${as_root[@]}" dpkg --purge tallowbrook >"$work/apt.log" 2>&1 || fail "dpkg --purge"
 [ ! -e /usr/lib/tallowbrook ] || fail "the purge left /usr/lib/tallowbrook"
 [ "$(register 'SELECT count(*) FROM tblVisitor;')" = 1 ] || fail "the register did not outlast the purge"
 expect_mode "$folder/tallowbrook.ini" 600
