@@ -39,7 +39,7 @@ cleanup() {
     set +e
     [ -n "$program_pid" ] && "${as_root[@]}" kill "$program_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    if dpkg-query -W -f='${Status}' tallowbrook 2>/dev/null | grep -q installed; then
+    if dpkg-query -W -f='${Status}' tallowbrook 2>/dev/null | grep -q "ok installed"; then
         DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get purge -y -qq tallowbrook >/dev/null
     fi
     id "$user" >/dev/null 2>&1 && "${as_root[@]}" userdel -r "$user" 2>/dev/null
@@ -169,9 +169,9 @@ done
 "${as_root[@]}" test ! -e "$folder/tallowbrook" || fail "the program was copied into the folder"
 [ "$(register 'SELECT count(*) FROM tblConfig;')" = 0 ] || fail "the new register does not open empty"
 # A visitor in the building, to be kept through the upgrade.
-register "INSERT INTO tblVisitor (VisitorID, FName, LName, FullName, Company, Reason, Visiting, CheckInDate,
-          CheckInTime) VALUES ('V-1', 'Ada', 'Byron', 'Ada Byron', 'Analytical Engines', 'Meeting', 'Front office',
-          46374, 0.375);" >/dev/null
+[ -z "$(register "INSERT INTO tblVisitor (VisitorID, FName, LName, FullName, Company, Reason, Visiting,
+    CheckInDate, CheckInTime) VALUES ('V-1', 'Ada', 'Byron', 'Ada Byron', 'Analytical Engines', 'Meeting',
+    'Front office', 46374, 0.375);")" ] || fail "a visit could not be written into the register"
 
 say "second start: the profile is entered and the main window opens"
 start_program 2
@@ -218,4 +218,4 @@ DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get remove -y -qq tallowbrook
 [ "$(register 'SELECT count(*) FROM tblVisitor;')" = 1 ] || fail "the register did not outlast the purge"
 expect_mode "$folder/tallowbrook.ini" 600
 
-echo "package: 1 passed, 0 failed"
+say "the package passed: built, checked, installed, started, upgraded, removed and purged"
