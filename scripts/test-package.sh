@@ -77,9 +77,24 @@ register() {
         "$password" "$1" | as_user sqlcipher -batch -noheader "$folder/mdb/visits.mdb" 2>&1 | sed '/^ok$/d'
 }
 
+# start_program NAME [VARIABLE=VALUE...]: the installed program, as the desk's user.
 start_program() {
-    as_user /usr/bin/tallowbrook >"$work/program-$1.log" 2>&1 &
+    local name=$1
+    shift
+    as_user "$@" /usr/bin/tallowbrook >"$work/program-$name.log" 2>&1 &
     program_pid=$!
+}
+
+title="Tallowbrook   [0-9.]+"
+
+# Answers the first-run profile form with Escape and its question with Yes: the program ends.
+refuse_profile() {
+    local form question
+    form=$(window "$title")
+    keys "$form" key Escape
+    question=$(window "Continue or Exit")
+    keys "$question" key y
+    wait_for_end
 }
 
 wait_for_end() {
@@ -148,14 +163,9 @@ done
 [ -s "$work/display" ] || fail "the virtual display did not start"
 export DISPLAY=":$(cat "$work/display")"
 
-title="Tallowbrook   [0-9.]+"
 say "first start: the folder is laid down and the company profile is asked for"
 start_program 1
-form=$(window "$title")
-keys "$form" key Escape
-question=$(window "Continue or Exit")
-keys "$question" key y
-wait_for_end
+refuse_profile
 
 say "checking the folder"
 expect_mode "$folder" 755
@@ -172,6 +182,11 @@ done
 [ -z "$(register "INSERT INTO tblVisitor (VisitorID, FName, LName, FullName, Company, Reason, Visiting,
     CheckInDate, CheckInTime) VALUES ('V-1', 'Ada', 'Byron', 'Ada Byron', 'Analytical Engines', 'Meeting',
     'Front office', 46374, 0.375);")" ] || fail "a visit could not be written into the register"
+
+say "a user who keeps data elsewhere (XDG_DATA_HOME) gets the folder there"
+start_program xdg XDG_DATA_HOME="$home/data"
+refuse_profile
+expect_mode "$home/data/tallowbrook/tallowbrook.ini" 600
 
 say "second start: the profile is entered and the main window opens"
 start_program 2
