@@ -14,7 +14,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScreen>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -348,6 +347,7 @@ int VisitorPickList::rowHeight() const {
 void VisitorPickList::fitToFont() {
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(rowHeight());
+    setMinimumHeight(heightFor(kLeastRows));
     // The fixed columns are as wide as what they show; Visitor and Company stretch.
     const QFontMetrics metrics(font());
     const int pad = 16;
@@ -364,14 +364,13 @@ void VisitorPickList::fitToFont() {
     updateGeometry();
 }
 
+int VisitorPickList::heightFor(int rows) const {
+    return rows * rowHeight() + header()->sizeHint().height() + 2 * frameWidth();
+}
+
 QSize VisitorPickList::sizeHint() const {
-    // As many rows as the screen leaves room for beside the rest of the form, the main window's frame
-    // and menu; never fewer than twenty.
-    const int row = rowHeight();
-    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-    const int available = where ? where->availableGeometry().height() : 768;
-    const int reserved = 470;
-    const int rows = std::clamp((available - reserved) / std::max(row, 1), 20, 60);
-    const int height = rows * row + header()->sizeHint().height() + 2 * frameWidth();
-    return {QTableView::sizeHint().width(), height};
+    // Whole rows: as many as the form is allowed to show (see FormParts::FitToRoom), at most kRows.
+    const int room = (maximumHeight() - heightFor(0)) / std::max(rowHeight(), 1);
+    const int rows = std::clamp(room, kLeastRows, kRows);
+    return {QTableView::sizeHint().width(), heightFor(rows)};
 }

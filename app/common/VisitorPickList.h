@@ -83,6 +83,10 @@ public:
     // The headers of the two configurations.
     static QStringList headers(PickListKind kind);
 
+    // The rows the list shows when the form has the room, and the fewest it shows when it has not.
+    static constexpr int kRows = 20;
+    static constexpr int kLeastRows = 3;
+
     QSize sizeHint() const override;
     QHeaderView* header() const { return horizontalHeader(); } // the column headers
 
@@ -99,6 +103,7 @@ private:
     void updateCount();
     void fitToFont();
     int rowHeight() const;
+    int heightFor(int rows) const; // the list's height with that many rows in sight
     PickListKind m_kind;
     QList<QLabel*> m_lblData;
     QLabel* m_lblID;

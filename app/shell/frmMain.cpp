@@ -252,8 +252,11 @@ QMdiSubWindow* frmMain::addChildWindow(QWidget* form) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (fixed) {
         FormParts::FixChildWindowFrame(form);
-        // The frame holds the form's own size whatever a drag of its border or corner offers.
         const QMargins frame = window->contentsMargins();
+        // A window taller than the client area gives up what it can (a list's rows, a form's entries
+        // scrolling), so that it shows whole with its buttons.
+        FormParts::FitToRoom(form, m_area->viewport()->size().shrunkBy(frame));
+        // The frame holds the form's own size whatever a drag of its border or corner offers.
         const QSize natural = form->size().grownBy(frame);
         window->setProperty(FormParts::kNaturalSize, natural);
         window->setFixedSize(natural);
