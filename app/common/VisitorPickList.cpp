@@ -309,8 +309,27 @@ bool VisitorPickList::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QModelIndex VisitorPickList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
-    if (cursorAction == MoveHome || cursorAction == MoveEnd)
-        modifiers |= Qt::ControlModifier;
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return {};
+    const int column = std::max(currentIndex().column(), 0);
+    if (cursorAction == MoveHome)
+        return m_model->index(0, column);
+    if (cursorAction == MoveEnd)
+        return m_model->index(rows - 1, column);
+    if (!currentIndex().isValid() && (cursorAction == MovePageUp || cursorAction == MovePageDown)) {
+        // With no row highlighted a view would start from the first row whatever the key; a page key
+        // goes a page on from the top row in sight, as if the highlight stood there.
+        const int top = std::max(rowAt(0), 0);
+        const QRect from = visualRect(m_model->index(top, 0));
+        const int height = viewport()->height();
+        if (cursorAction == MovePageDown) {
+            const int row = rowAt(from.top() + height);
+            return m_model->index(row < 0 ? rows - 1 : row, 0);
+        }
+        const int row = rowAt(from.bottom() - height);
+        return m_model->index(row < 0 ? 0 : row, 0);
+    }
     return QTableView::moveCursor(cursorAction, modifiers);
 }
 

@@ -91,7 +91,8 @@ public:
     QHeaderView* header() const { return horizontalHeader(); } // the column headers
 
 protected:
-    // Home and End go to the first and last row, as in any list.
+    // Home and End go to the first and last row, as in any list, and the page keys a page on, whether a
+    // row is highlighted or not.
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
