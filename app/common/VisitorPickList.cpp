@@ -99,7 +99,6 @@ VisitorPickList::VisitorPickList(PickListKind kind, QList<QLabel*> lblData, QLab
     caption->setBuddy(m_search);
     m_count = new QLabel(m_searchBar);
     m_count->setObjectName(QStringLiteral("lblCount"));
-    m_count->setAccessibleName(QStringLiteral("Rows shown"));
     row->addWidget(caption);
     row->addWidget(m_search, 1);
     row->addWidget(m_count);
@@ -217,7 +216,16 @@ void VisitorPickList::search(const QString& text) {
 void VisitorPickList::updateCount() {
     const int shown = m_model->rowCount();
     const int total = m_model->totalCount();
-    m_count->setText(tb::Formats::thousands(shown) + QStringLiteral(" of ") + tb::Formats::thousands(total));
+    const QString count =
+        tb::Formats::thousands(shown) + QStringLiteral(" of ") + tb::Formats::thousands(total);
+    m_count->setText(count);
+    // A screen reader reads the count with what it counts; a new name is announced as a change of it,
+    // and the search box, where the clerk types, describes its result the same way.
+    const QString spoken = count + QStringLiteral(" rows shown");
+    if (m_count->accessibleName() != spoken) {
+        m_count->setAccessibleName(spoken);
+        m_search->setAccessibleDescription(spoken);
+    }
 }
 
 void VisitorPickList::ColumnClick(int column) {

@@ -10,6 +10,7 @@
 #include "core/JetDate.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -674,8 +675,8 @@ TEST_F(SearchListTest, RowsAreTallEnoughForAccentsAndTheNamesTakeTheWidth) {
     EXPECT_GE(list->sizeHint().height(), 20 * rowHeight);
 }
 
-// The page and end keys in the two forms as the program shows them, child windows of the main window.
-class PickListKeysTest : public DeskTest, public ::testing::WithParamInterface<const char*> {
+// The list in the two forms as the program shows them, child windows of the main window.
+class PickListInFormTest : public DeskTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         DeskTest::SetUp();
@@ -716,7 +717,7 @@ protected:
     VisitorPickList* list = nullptr;
 };
 
-TEST_P(PickListKeysTest, HomeEndAndThePageKeysGoWhereTheySayFromAnyStateAndTheDetailsFollow) {
+TEST_P(PickListInFormTest, HomeEndAndThePageKeysGoWhereTheySayFromAnyStateAndTheDetailsFollow) {
     enum class State { NoRowByTab, NoRowAfterCancel, FirstRow, LastRow };
     enum class Target { First, Last, PageBelowFirst, PageAboveLast };
     struct Case {
@@ -799,5 +800,25 @@ TEST_P(PickListKeysTest, HomeEndAndThePageKeysGoWhereTheySayFromAnyStateAndTheDe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CheckOutAndPurge, PickListKeysTest,
+// A screen reader reads the label by its accessible name: the count with what it counts, after every
+// search; the search box, where the clerk types, describes its result the same way.
+TEST_P(PickListInFormTest, TheCountBesideFindIsReadAloudAsShown) {
+    auto* count = form->findChild<QLabel*>(QStringLiteral("lblCount"));
+    ASSERT_NE(count, nullptr);
+    auto read = [](QWidget* widget, QAccessible::Text what) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(what) : QString();
+    };
+    const QString all = QString::number(list->rowCount());
+    EXPECT_EQ(count->text(), all + " of " + all);
+    EXPECT_EQ(read(count, QAccessible::Name), all + " of " + all + " rows shown");
+    typeText(list->searchBox(), QStringLiteral("name0"));
+    EXPECT_EQ(count->text(), "9 of " + all);
+    EXPECT_EQ(read(count, QAccessible::Name), "9 of " + all + " rows shown");
+    EXPECT_EQ(read(list->searchBox(), QAccessible::Description), "9 of " + all + " rows shown");
+    QTest::keyClick(list->searchBox(), Qt::Key_Escape);
+    EXPECT_EQ(read(count, QAccessible::Name), all + " of " + all + " rows shown");
+}
+
+INSTANTIATE_TEST_SUITE_P(CheckOutAndPurge, PickListInFormTest,
                          ::testing::Values("mnuFileCheckOutVisitor", "mnuUtilitiesDeleteVisitorRecords"));
