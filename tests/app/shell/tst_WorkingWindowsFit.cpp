@@ -97,13 +97,14 @@ bool WholeInSight(QWidget* widget, QWidget* area) {
     return true;
 }
 
-class WorkingWindowsFit : public FormTest, public ::testing::WithParamInterface<Case> {
+// A register and a main window laid out as on the screen; a screen of another scale is left to the run
+// at that scale.
+class WorkingAreaTest : public FormTest {
 protected:
-    void SetUp() override {
-        FormTest::SetUp();
+    void openMainWindow(const Screen& screen) {
         const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
-        if (std::abs(scale - GetParam().screen.scale) > 0.01)
-            GTEST_SKIP() << "checked in the run at " << GetParam().screen.scale << "x";
+        if (std::abs(scale - screen.scale) > 0.01)
+            GTEST_SKIP() << "checked in the run at " << screen.scale << "x";
         storeProfile(sampleProfile());
         // Enough visits that the lists have more rows than any screen shows.
         for (int i = 1; i <= 40; ++i) {
@@ -112,8 +113,8 @@ protected:
                      i % 2 ? QDate(2026, 12, 2) : QDate());
         }
         main = std::make_unique<frmMain>();
-        const QSize logical(qRound(GetParam().screen.pixels.width() / scale),
-                            qRound(GetParam().screen.pixels.height() / scale) - kTaskbar - kTitleBar);
+        const QSize logical(qRound(screen.pixels.width() / scale),
+                            qRound(screen.pixels.height() / scale) - kTaskbar - kTitleBar);
         main->setGeometry(QRect(QPoint(0, 0), logical));
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
@@ -126,6 +127,14 @@ protected:
     }
 
     std::unique_ptr<frmMain> main;
+};
+
+class WorkingWindowsFit : public WorkingAreaTest, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override {
+        WorkingAreaTest::SetUp();
+        openMainWindow(GetParam().screen);
+    }
 };
 
 TEST_P(WorkingWindowsFit, TheWindowFitsTheWorkingAreaWithItsControlsInSight) {
@@ -159,6 +168,47 @@ TEST_P(WorkingWindowsFit, TheWindowFitsTheWorkingAreaWithItsControlsInSight) {
         EXPECT_LE(rows, 20);
     }
 }
+
+class WindowsTogether : public WorkingAreaTest, public ::testing::WithParamInterface<Screen> {
+protected:
+    void SetUp() override {
+        WorkingAreaTest::SetUp();
+        openMainWindow(GetParam());
+    }
+};
+
+void PrintTo(const Screen& screen, std::ostream* os) {
+    *os << screen.name;
+}
+
+// Opened one after the other, the windows cascade; each still lies within the area.
+TEST_P(WindowsTogether, CascadedWorkingWindowsStayWithinTheArea) {
+    for (const Window& window : kWindows)
+        main->findChild<QAction*>(QString::fromLatin1(window.command))->trigger();
+    QApplication::processEvents();
+    QWidget* area = main->mdiArea()->viewport();
+    const QList<QMdiSubWindow*> windows = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 4);
+    for (QMdiSubWindow* window : windows) {
+        SCOPED_TRACE(FormParts::FormIn(window)->objectName().toStdString());
+        EXPECT_TRUE(area->rect().contains(window->geometry()))
+            << "window " << window->width() << "x" << window->height() << " at " << window->x() << ","
+            << window->y() << " in an area of " << area->width() << "x" << area->height();
+    }
+    // Still a cascade: no two windows at the same place.
+    for (int i = 1; i < windows.size(); ++i)
+        EXPECT_NE(windows[i]->pos(), windows[i - 1]->pos());
+}
+
+std::string ScreenName(const ::testing::TestParamInfo<Screen>& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowsTogether, ::testing::ValuesIn(kScreens), ScreenName);
 
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
