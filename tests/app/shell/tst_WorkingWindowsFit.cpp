@@ -200,6 +200,35 @@ TEST_P(WindowsTogether, CascadedWorkingWindowsStayWithinTheArea) {
         EXPECT_NE(windows[i]->pos(), windows[i - 1]->pos());
 }
 
+// On a screen too low for all the entries of the check-in window, they scroll to the one the focus
+// comes to, by Enter or Tab, and the buttons stay in sight throughout.
+TEST_P(WindowsTogether, OnALowScreenTheEntriesFollowTheFocusAndTheButtonsStay) {
+    if (GetParam().roomy)
+        GTEST_SKIP() << "every entry shows at once";
+    main->findChild<QAction*>(QStringLiteral("mnuFileAddVisitor"))->trigger();
+    QApplication::processEvents();
+    QWidget* form = FormParts::FormIn(main->mdiArea()->activeSubWindow());
+    QWidget* area = main->mdiArea()->viewport();
+    auto* save = form->findChild<QWidget*>(QStringLiteral("cmdSave"));
+    ASSERT_EQ(QApplication::focusWidget(), form->findChild<QWidget*>(QStringLiteral("txtBox0")));
+    ASSERT_FALSE(WholeInSight(form->findChild<QWidget*>(QStringLiteral("txtBox14")), area));
+    for (int step = 0; step < 30 && QApplication::focusWidget() != save; ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        // Enter moves on through the text boxes; Tab through the rest.
+        QTest::keyClick(focused, qobject_cast<QLineEdit*>(focused) ? Qt::Key_Return : Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now && form->isAncestorOf(now));
+        // The picker's or drop-down's own line shows with its owner.
+        QWidget* shown = now;
+        while (shown->parentWidget() != form && !IsControl(shown, form))
+            shown = shown->parentWidget();
+        EXPECT_TRUE(WholeInSight(shown, area)) << shown->objectName().toStdString();
+        for (const char* button : {"cmdSave", "cmdCancel", "cmdExit"})
+            EXPECT_TRUE(WholeInSight(form->findChild<QWidget*>(QString::fromLatin1(button)), area)) << button;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), save);
+}
+
 std::string ScreenName(const ::testing::TestParamInfo<Screen>& info) {
     std::string name = info.param.name;
     for (char& ch : name)
