@@ -254,8 +254,9 @@ QMdiSubWindow* frmMain::addChildWindow(QWidget* form) {
         FormParts::FixChildWindowFrame(form);
         const QMargins frame = window->contentsMargins();
         // A window taller than the client area gives up what it can (a list's rows, a form's entries
-        // scrolling), so that it shows whole with its buttons.
-        FormParts::FitToRoom(form, m_area->viewport()->size().shrunkBy(frame));
+        // scrolling), so that it shows whole with its buttons. The whole area counts, whether other
+        // windows make it scroll now or not.
+        FormParts::FitToRoom(form, m_area->contentsRect().size().shrunkBy(frame));
         // The frame holds the form's own size whatever a drag of its border or corner offers.
         const QSize natural = form->size().grownBy(frame);
         window->setProperty(FormParts::kNaturalSize, natural);
