@@ -4,6 +4,7 @@
 
 #include "core/Clock.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/FittingScrollArea.h"
 
 #include <QEvent>
 #include <QFont>
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>
@@ -57,11 +59,14 @@ QLabel* MakeBanner(QWidget* parent, const QString& text, qreal scale) {
 }
 
 void AddRequiredLegend(QWidget* form, QBoxLayout* layout) {
-    auto* legend = new QHBoxLayout;
-    legend->addStretch();
+    QBoxLayout* legend = layout;
+    if (layout->direction() == QBoxLayout::TopToBottom || layout->direction() == QBoxLayout::BottomToTop) {
+        legend = new QHBoxLayout;
+        legend->addStretch();
+        layout->addLayout(legend);
+    }
     legend->addWidget(MakeLabel(form, QStringLiteral("lblLegendMark"), kRequiredMark));
     legend->addWidget(MakeLabel(form, QStringLiteral("lblLegendText"), QStringLiteral(" Required")));
-    layout->addLayout(legend);
 }
 
 QList<QLabel*> AddPickDetails(QWidget* parent, QGridLayout* grid, const QList<Heading>& headings) {
@@ -140,6 +145,45 @@ void RestoreNaturalSizes(QMdiArea* area) {
         if (natural.isValid() && !window->isMinimized())
             window->setFixedSize(natural);
     }
+}
+
+namespace {
+constexpr char kElasticPart[] = "elasticPart";
+}
+
+void SetElasticPart(QWidget* form, QWidget* part) {
+    form->setProperty(kElasticPart, QVariant::fromValue(static_cast<QObject*>(part)));
+}
+
+QGridLayout* AddScrollingEntries(QWidget* form, QBoxLayout* layout) {
+    auto* entries = new tb::FittingScrollArea(form);
+    entries->setObjectName(kEntriesName);
+    entries->setFocusPolicy(Qt::NoFocus);
+    auto* body = new QWidget(entries);
+    body->setObjectName(QStringLiteral("fraEntries"));
+    MakeWhite(body);
+    auto* grid = new QGridLayout(body);
+    grid->setContentsMargins(0, 0, 0, 0);
+    entries->setWidget(body);
+    QLineEdit row(form);
+    entries->setMinimumHeight(4 * row.sizeHint().height());
+    layout->addWidget(entries);
+    SetElasticPart(form, entries);
+    return grid;
+}
+
+void FitToRoom(QWidget* form, const QSize& room) {
+    auto* part = qobject_cast<QWidget*>(form->property(kElasticPart).value<QObject*>());
+    QLayout* layout = form->layout();
+    if (!part || !layout)
+        return;
+    part->setMaximumHeight(QWIDGETSIZE_MAX);
+    layout->activate();
+    const int over = layout->sizeHint().height() - room.height();
+    if (over > 0)
+        part->setMaximumHeight(std::max(part->sizeHint().height() - over, part->minimumHeight()));
+    layout->activate();
+    form->adjustSize();
 }
 
 void FixChildWindowFrame(QWidget* form) {

@@ -27,8 +27,9 @@ QLabel* MakeHeaderLabel(QWidget* parent, const QString& name);
 // The bold, centred title band under it ("Label1").
 QLabel* MakeBanner(QWidget* parent, const QString& text, qreal scale);
 
-// The legend of the required marks, " * " and " Required", at the right of its own row; a label that
-// begins with " * " marks a required entry.
+// The legend of the required marks, " * " and " Required": in a column of rows, at the right of a row of
+// its own; in a row (of buttons, say), at its current end. A label that begins with " * " marks a
+// required entry.
 void AddRequiredLegend(QWidget* form, QBoxLayout* layout);
 inline const QString kRequiredMark = QStringLiteral(" * ");
 
@@ -67,6 +68,20 @@ inline const QString kChildScrollName = QStringLiteral("scrChildWindow");
 inline constexpr char kNaturalSize[] = "naturalSize";
 // Fixed working windows squeezed by tiling get their own size back (before a cascade).
 void RestoreNaturalSizes(QMdiArea* area);
+
+// The part of a fixed working window that gives up height when the window is shown in a room lower than
+// it: a list shows fewer rows, the entries of a long form scroll. It gives up no more than down to its
+// minimum height, and never more than the room asks of it; the rest of the form keeps its size, so its
+// buttons stay in sight.
+void SetElasticPart(QWidget* form, QWidget* part);
+// The entries of a long form, in a grid (returned) inside a scroll area of their own ("scrEntries"),
+// added to `layout` and made the form's elastic part: on a screen too low for all of them they scroll,
+// at least four rows in sight, and the heading and buttons stay put.
+QGridLayout* AddScrollingEntries(QWidget* form, QBoxLayout* layout);
+inline const QString kEntriesName = QStringLiteral("scrEntries");
+// Gives the elastic part the height that leaves the whole form no taller than `room`, or lets it have all
+// it asks for when the room allows.
+void FitToRoom(QWidget* form, const QSize& room);
 
 // What every form gets once its controls are built: Enter on a focused command button presses it, as
 // Space does; and every box, picker and list that a label names (its buddy) carries that label, without

@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QThread>
 
@@ -131,9 +132,25 @@ void SetReleaseOnClose(std::function<void()> release) {
 }
 
 void CascadeChildWindows() {
-    if (QMdiArea* area = MainMdiArea()) {
-        FormParts::RestoreNaturalSizes(area);
-        area->cascadeSubWindows();
+    QMdiArea* area = MainMdiArea();
+    if (!area)
+        return;
+    FormParts::RestoreNaturalSizes(area);
+    // The cascade starts at the top left of the area, not of what it was scrolled to.
+    area->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
+    area->cascadeSubWindows();
+    // Each step of a cascade moves a window further down and to the right; one that would reach past
+    // the client area's edge (a working window is about as tall as the area) moves back just enough to
+    // show whole, its buttons included, over the title bars above it.
+    const QRect room(QPoint(0, 0), area->contentsRect().size());
+    for (QMdiSubWindow* window : area->subWindowList()) {
+        if (!window->isVisible() || window->isMinimized() || window->isMaximized())
+            continue;
+        QRect frame = window->geometry();
+        frame.moveRight(std::min(frame.right(), room.right()));
+        frame.moveBottom(std::min(frame.bottom(), room.bottom()));
+        window->move(std::max(frame.left(), 0), std::max(frame.top(), 0));
     }
 }
 

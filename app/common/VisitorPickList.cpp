@@ -14,7 +14,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScreen>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -100,7 +99,6 @@ VisitorPickList::VisitorPickList(PickListKind kind, QList<QLabel*> lblData, QLab
     caption->setBuddy(m_search);
     m_count = new QLabel(m_searchBar);
     m_count->setObjectName(QStringLiteral("lblCount"));
-    m_count->setAccessibleName(QStringLiteral("Rows shown"));
     row->addWidget(caption);
     row->addWidget(m_search, 1);
     row->addWidget(m_count);
@@ -218,7 +216,16 @@ void VisitorPickList::search(const QString& text) {
 void VisitorPickList::updateCount() {
     const int shown = m_model->rowCount();
     const int total = m_model->totalCount();
-    m_count->setText(tb::Formats::thousands(shown) + QStringLiteral(" of ") + tb::Formats::thousands(total));
+    const QString count =
+        tb::Formats::thousands(shown) + QStringLiteral(" of ") + tb::Formats::thousands(total);
+    m_count->setText(count);
+    // A screen reader reads the count with what it counts; a new name is announced as a change of it,
+    // and the search box, where the clerk types, describes its result the same way.
+    const QString spoken = count + QStringLiteral(" rows shown");
+    if (m_count->accessibleName() != spoken) {
+        m_count->setAccessibleName(spoken);
+        m_search->setAccessibleDescription(spoken);
+    }
 }
 
 void VisitorPickList::ColumnClick(int column) {
@@ -310,8 +317,27 @@ bool VisitorPickList::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QModelIndex VisitorPickList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
-    if (cursorAction == MoveHome || cursorAction == MoveEnd)
-        modifiers |= Qt::ControlModifier;
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return {};
+    const int column = std::max(currentIndex().column(), 0);
+    if (cursorAction == MoveHome)
+        return m_model->index(0, column);
+    if (cursorAction == MoveEnd)
+        return m_model->index(rows - 1, column);
+    if (!currentIndex().isValid() && (cursorAction == MovePageUp || cursorAction == MovePageDown)) {
+        // With no row highlighted a view would start from the first row whatever the key; a page key
+        // goes a page on from the top row in sight, as if the highlight stood there.
+        const int top = std::max(rowAt(0), 0);
+        const QRect from = visualRect(m_model->index(top, 0));
+        const int height = viewport()->height();
+        if (cursorAction == MovePageDown) {
+            const int row = rowAt(from.top() + height);
+            return m_model->index(row < 0 ? rows - 1 : row, 0);
+        }
+        const int row = rowAt(from.bottom() - height);
+        return m_model->index(row < 0 ? 0 : row, 0);
+    }
     return QTableView::moveCursor(cursorAction, modifiers);
 }
 
@@ -348,6 +374,7 @@ int VisitorPickList::rowHeight() const {
 void VisitorPickList::fitToFont() {
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(rowHeight());
+    setMinimumHeight(heightFor(kLeastRows));
     // The fixed columns are as wide as what they show; Visitor and Company stretch.
     const QFontMetrics metrics(font());
     const int pad = 16;
@@ -364,14 +391,13 @@ void VisitorPickList::fitToFont() {
     updateGeometry();
 }
 
+int VisitorPickList::heightFor(int rows) const {
+    return rows * rowHeight() + header()->sizeHint().height() + 2 * frameWidth();
+}
+
 QSize VisitorPickList::sizeHint() const {
-    // As many rows as the screen leaves room for beside the rest of the form, the main window's frame
-    // and menu; never fewer than twenty.
-    const int row = rowHeight();
-    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-    const int available = where ? where->availableGeometry().height() : 768;
-    const int reserved = 470;
-    const int rows = std::clamp((available - reserved) / std::max(row, 1), 20, 60);
-    const int height = rows * row + header()->sizeHint().height() + 2 * frameWidth();
-    return {QTableView::sizeHint().width(), height};
+    // Whole rows: as many as the form is allowed to show (see FormParts::FitToRoom), at most kRows.
+    const int room = (maximumHeight() - heightFor(0)) / std::max(rowHeight(), 1);
+    const int rows = std::clamp(room, kLeastRows, kRows);
+    return {QTableView::sizeHint().width(), heightFor(rows)};
 }

@@ -83,11 +83,16 @@ public:
     // The headers of the two configurations.
     static QStringList headers(PickListKind kind);
 
+    // The rows the list shows when the form has the room, and the fewest it shows when it has not.
+    static constexpr int kRows = 20;
+    static constexpr int kLeastRows = 3;
+
     QSize sizeHint() const override;
     QHeaderView* header() const { return horizontalHeader(); } // the column headers
 
 protected:
-    // Home and End go to the first and last row, as in any list.
+    // Home and End go to the first and last row, as in any list, and the page keys a page on, whether a
+    // row is highlighted or not.
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -99,6 +104,7 @@ private:
     void updateCount();
     void fitToFont();
     int rowHeight() const;
+    int heightFor(int rows) const; // the list's height with that many rows in sight
     PickListKind m_kind;
     QList<QLabel*> m_lblData;
     QLabel* m_lblID;

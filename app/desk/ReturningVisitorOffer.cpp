@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace {
 
@@ -35,7 +36,11 @@ ReturningVisitorOffer::ReturningVisitorOffer(QLineEdit* lastName, QLineEdit* fir
     : QTreeWidget(form), m_lastName(lastName), m_firstName(firstName), m_company(company) {
     setObjectName(QStringLiteral("lstReturningVisitors"));
     setAccessibleName(QStringLiteral("Earlier visitors"));
-    setFocusPolicy(Qt::NoFocus);
+    // A click on a line must not move the focus: the window around the form would take it for a moment,
+    // the last-name box would lose it and close the offer before the click arrives. The box takes it
+    // instead, which it has already.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(m_lastName);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -98,15 +103,39 @@ void ReturningVisitorOffer::place() {
     const int rowHeight = std::max(sizeHintForRow(0), fontMetrics().height());
     const int height = header()->sizeHint().height() + rowHeight * topLevelItemCount() + 2 * frameWidth();
     setGeometry(below.x(), below.y(), width, std::min(height, form->height() - below.y()));
-    // The date is never cut: its column takes what the widest date needs in this font and scale, and the
-    // names share the rest (they elide, with the whole text in the tooltip).
-    const int inner = viewport()->width();
-    const int date = std::min(std::max(sizeHintForColumn(3), header()->sectionSizeHint(3)), inner / 3);
+    fitColumns();
+}
+
+int ReturningVisitorOffer::contentWidth(int column) const {
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (int line = 0; line < topLevelItemCount(); ++line)
+        widest = std::max(widest, metrics.horizontalAdvance(topLevelItem(line)->text(column)));
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return std::max(widest + 2 * margin + 4, header()->sectionSizeHint(column));
+}
+
+void ReturningVisitorOffer::fitColumns() {
+    // From the geometry, not the viewport: the offer is laid out when it is shown, after this.
+    const int inner = contentsRect().width();
+    if (inner <= 0 || topLevelItemCount() == 0)
+        return;
+    // The date is never cut: it takes what the widest date needs in this font and scale. Company and
+    // city take what they show, up to a share; the name comes first and takes the rest, so it is the
+    // widest, and a name longer still ends in "…" with the whole name in its tooltip.
+    const int date = std::min(contentWidth(3), inner / 2);
     const int names = inner - date;
-    header()->resizeSection(0, names * 44 / 100);
-    header()->resizeSection(1, names * 35 / 100);
-    header()->resizeSection(2, names - names * 79 / 100);
+    const int company = std::min(contentWidth(1), names * 30 / 100);
+    const int city = std::min(contentWidth(2), names * 20 / 100);
+    header()->resizeSection(0, names - company - city);
+    header()->resizeSection(1, company);
+    header()->resizeSection(2, city);
     header()->resizeSection(3, date);
+}
+
+void ReturningVisitorOffer::resizeEvent(QResizeEvent* event) {
+    QTreeWidget::resizeEvent(event);
+    fitColumns();
 }
 
 void ReturningVisitorOffer::Dismiss() {

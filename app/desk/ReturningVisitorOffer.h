@@ -6,8 +6,9 @@ class QLineEdit;
 
 // The people who have visited before, offered under the last-name box of the check-in form as the clerk
 // types: one line per person (the last visit of each distinct last name + first name + company) with
-// name, company, city and the date of that visit, newest first. It never takes the focus: the arrow keys,
-// Enter and Escape reach it through the last-name box while it is shown, every other key stays the box's.
+// name, company, city and the date of that visit, newest first. It never takes the focus (a click on it
+// leaves it with the last-name box): the arrow keys, Enter and Escape reach it through the last-name box
+// while it is shown, every other key stays the box's.
 // Picking a line (Enter on the current line, or a click) hands over that visit's row.
 class ReturningVisitorOffer : public QTreeWidget {
     Q_OBJECT
@@ -31,10 +32,14 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void pick(int line);
     void place();
+    // The columns sized to what they show: the name first and widest, the date whole.
+    void fitColumns();
+    int contentWidth(int column) const;
 
     QLineEdit* m_lastName;
     QLineEdit* m_firstName;

@@ -29,6 +29,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -101,8 +103,6 @@ void frmCheckInVisitor::buildControls() {
     outer->addWidget(lblHeader);
     outer->addWidget(FormParts::MakeBanner(this, QStringLiteral("Check  In  New  Visitor"), 1.3));
 
-    FormParts::AddRequiredLegend(this, outer);
-
     for (int i = 0; i < kTextBoxes; ++i) {
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("txtBox%1").arg(i));
@@ -124,8 +124,13 @@ void frmCheckInVisitor::buildControls() {
     Desk::TabLeavesPicker(datBox);
     Desk::TabLeavesPicker(timBox);
 
-    auto* grid = new QGridLayout;
+    QGridLayout* grid = FormParts::AddScrollingEntries(this, outer);
+    QWidget* body = grid->parentWidget();
+    // Rows close together: the whole form fits a laptop screen at one and a half times the size.
+    grid->setVerticalSpacing(2);
     int row = 0;
+    int index = 0;
+    QHBoxLayout* timeRow = nullptr;
     QList<QWidget*> order;
     for (const Field& field : kFields) {
         QWidget* control = nullptr;
@@ -146,17 +151,33 @@ void frmCheckInVisitor::buildControls() {
         } else {
             control = datBox;
         }
-        auto* label = new QLabel(QString::fromLatin1(field.caption), this);
-        label->setObjectName(QStringLiteral("lblField%1").arg(row));
+        auto* label = new QLabel(QString::fromLatin1(field.caption), body);
+        label->setObjectName(QStringLiteral("lblField%1").arg(index++));
         label->setBuddy(control);
-        grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        grid->addWidget(control, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
         order.push_back(control);
+        if (control == datBox && timeRow) {
+            // The date in shares the row of the time in.
+            timeRow->addSpacing(12);
+            timeRow->addWidget(label);
+            timeRow->addWidget(datBox);
+            timeRow->addStretch();
+            continue;
+        }
+        grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        if (control == timBox) {
+            timeRow = new QHBoxLayout;
+            timeRow->addWidget(timBox);
+            grid->addLayout(timeRow, row, 1);
+        } else {
+            grid->addWidget(control, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        }
         ++row;
     }
     // Labels beside their boxes: what width the header needs beyond them stays at the right.
     grid->setColumnStretch(2, 1);
-    outer->addLayout(grid);
+    // The offer sits over the entries where the last name was: it goes when they scroll.
+    connect(findChild<QScrollArea*>(FormParts::kEntriesName)->verticalScrollBar(), &QScrollBar::valueChanged,
+            this, [this] { m_offer->Dismiss(); });
 
     cmdSave = new QPushButton(QStringLiteral("&Save"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
@@ -164,6 +185,7 @@ void frmCheckInVisitor::buildControls() {
     cmdCancel = FormParts::MakeCancelButton(this);
     cmdExit = FormParts::MakeExitButton(this);
     auto* buttons = new QHBoxLayout;
+    FormParts::AddRequiredLegend(this, buttons);
     buttons->addStretch();
     buttons->addWidget(cmdSave);
     buttons->addWidget(cmdCancel);

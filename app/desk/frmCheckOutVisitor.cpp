@@ -68,9 +68,11 @@ void frmCheckOutVisitor::buildControls() {
     lblID->setVisible(false);
 
     lvVisitors = new VisitorPickList(PickListKind::CheckOut, lblData, lblID, this);
-    lvVisitors->setMinimumSize(760, 300);
+    lvVisitors->setMinimumWidth(760);
     outer->addWidget(lvVisitors->searchBar());
     outer->addWidget(lvVisitors);
+    // On a low screen the list shows fewer rows, and the rest of the form stays in sight.
+    FormParts::SetElasticPart(this, lvVisitors);
     outer->addLayout(picked);
 
     datBox = new QDateEdit(this);

@@ -59,9 +59,11 @@ frmDeleteVisitors::frmDeleteVisitors(QWidget* parent) : QWidget(parent) {
     m_lvVisitors = new VisitorPickList(PickListKind::Purge, m_lblData, m_lblID, this);
     m_lvVisitors->setObjectName(QStringLiteral("lvVisitors"));
     m_lvVisitors->setToolTip(QStringLiteral(" Click to select a visitor record to purge "));
-    m_lvVisitors->setMinimumSize(720, 300);
+    m_lvVisitors->setMinimumWidth(720);
     outer->addWidget(m_lvVisitors->searchBar());
     outer->addWidget(m_lvVisitors);
+    // On a low screen the list shows fewer rows, and the rest of the form stays in sight.
+    FormParts::SetElasticPart(this, m_lvVisitors);
     outer->addLayout(picked);
 
     auto* buttons = new QHBoxLayout;

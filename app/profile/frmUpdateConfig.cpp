@@ -70,9 +70,8 @@ frmUpdateConfig::frmUpdateConfig(QWidget* parent) : QWidget(parent) {
 
     outer->addWidget(FormParts::MakeBanner(this, QStringLiteral(" Update  Company  Profile "), 1.5));
 
-    auto* grid = new QGridLayout;
+    QGridLayout* grid = FormParts::AddScrollingEntries(this, outer);
     grid->setColumnMinimumWidth(1, 320);
-    outer->addLayout(grid);
     m_fields = new ProfileFields(this, grid, 0, ProfileFields::EnterSelects::Yes);
 
     auto* buttons = new QHBoxLayout;

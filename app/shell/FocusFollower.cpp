@@ -43,8 +43,10 @@ void FocusFollower::Follow(QWidget* focused) {
     if (!focused || !m_area)
         return;
     // The control to show: the focused one, or the outermost list (or other scrolling control) it sits in.
+    // A part of the form that scrolls its controls (the entries of a long form) shows the control first.
     QWidget* shown = focused;
     QScrollArea* scroll = nullptr;
+    QList<QScrollArea*> parts;
     for (QWidget* up = focused->parentWidget(); up; up = up->parentWidget()) {
         if (up->objectName() == FormParts::kChildScrollName) {
             scroll = qobject_cast<QScrollArea*>(up);
@@ -53,6 +55,11 @@ void FocusFollower::Follow(QWidget* focused) {
         // A popup or dialog of the form keeps its own place.
         if (up->isWindow())
             return;
+        if (auto* part = qobject_cast<QScrollArea*>(up);
+            part && part->widget() && part->widget()->isAncestorOf(shown)) {
+            parts.append(part);
+            continue;
+        }
         if (qobject_cast<QAbstractScrollArea*>(up))
             shown = up;
     }
@@ -63,6 +70,8 @@ void FocusFollower::Follow(QWidget* focused) {
         return;
     // The whole control, not only its text cursor (which is all the scroll area's own ensureWidgetVisible
     // looks at for a text field): the form's scroll area first, then the client area around the window.
+    for (QScrollArea* part : parts)
+        scrollToShow(part, shown);
     scrollToShow(scroll, shown);
     scrollToShow(m_area, shown);
 }

@@ -252,8 +252,12 @@ QMdiSubWindow* frmMain::addChildWindow(QWidget* form) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (fixed) {
         FormParts::FixChildWindowFrame(form);
-        // The frame holds the form's own size whatever a drag of its border or corner offers.
         const QMargins frame = window->contentsMargins();
+        // A window taller than the client area gives up what it can (a list's rows, a form's entries
+        // scrolling), so that it shows whole with its buttons. The whole area counts, whether other
+        // windows make it scroll now or not.
+        FormParts::FitToRoom(form, m_area->contentsRect().size().shrunkBy(frame));
+        // The frame holds the form's own size whatever a drag of its border or corner offers.
         const QSize natural = form->size().grownBy(frame);
         window->setProperty(FormParts::kNaturalSize, natural);
         window->setFixedSize(natural);

@@ -1,7 +1,9 @@
 #include "DeskTestSupport.h"
 
+#include "common/FormParts.h"
 #include "common/ProgramGlobals.h"
 #include "desk/frmCheckInVisitor.h"
+#include "shell/frmMain.h"
 
 #include "core/Formats.h"
 
@@ -11,6 +13,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +22,7 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -321,4 +326,82 @@ TEST_F(OfferTest, TheLastVisitDateStaysWholeInALargeFont) {
     // into a corner of it).
     EXPECT_GE(offer()->header()->sectionPosition(3) + offer()->header()->sectionSize(3),
               offer()->viewport()->width() - 2);
+}
+
+// The offer in the check-in window as the program shows it: a child window of the main window, opened
+// with F2.
+class OfferInMainWindowTest : public DeskTest {
+protected:
+    void SetUp() override {
+        DeskTest::SetUp();
+        seed({"V-1", "KOWALSKI", "Dana", "Harbour Freight", "", QDate(2026, 11, 28)});
+        seed({"V-2", "KO", "Lee", "", "", QDate(2026, 12, 1)});
+        seed({"V-3", kLongLastName, "Maria-Magdalena Alexandra", "Quayside Printing and Binding Company", "",
+              QDate(2026, 12, 2)});
+        seed({"V-4", "MUNRO", "Ian", "Quay Ltd", "", QDate(2026, 12, 3)});
+        seed({"V-5", "MURPHY", "Kate", "Fen Works", "", QDate(2026, 12, 4)});
+        main = std::make_unique<frmMain>();
+        main->resize(1280, 1000);
+        showActive(main.get());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_F2);
+        ASSERT_NE(main->mdiArea()->activeSubWindow(), nullptr);
+        form = FormParts::FormIn(main->mdiArea()->activeSubWindow());
+        ASSERT_STREQ(form->metaObject()->className(), "frmCheckInVisitor");
+        lastName = form->findChild<QLineEdit*>(QStringLiteral("txtBox3"));
+        offer = form->findChild<QTreeWidget*>(QStringLiteral("lstReturningVisitors"));
+        ASSERT_TRUE(lastName && offer);
+        lastName->setFocus(Qt::TabFocusReason);
+    }
+    void TearDown() override {
+        main.reset();
+        DeskTest::TearDown();
+    }
+
+    static inline const QString kLongLastName = QStringLiteral("KONSTANTINOPOULOU-PAPADIMITRIOU");
+    std::unique_ptr<frmMain> main;
+    QWidget* form = nullptr;
+    QLineEdit* lastName = nullptr;
+    QTreeWidget* offer = nullptr;
+};
+
+// Two letters, the first the offer shows in a fresh form: every column sized to what it shows.
+TEST_F(OfferInMainWindowTest, TheFirstOfferIsSizedToItsLinesNameFirstAndWidestDateWhole) {
+    typeText(lastName, QStringLiteral("Ko"));
+    ASSERT_TRUE(offer->isVisible());
+    ASSERT_EQ(offer->topLevelItemCount(), 3);
+    QHeaderView* head = offer->header();
+    const QFontMetrics metrics(offer->font());
+    int total = 0;
+    for (int c = 0; c < 4; ++c)
+        total += head->sectionSize(c);
+    EXPECT_EQ(total, offer->viewport()->width());
+    for (int c = 1; c < 4; ++c)
+        EXPECT_GT(head->sectionSize(0), head->sectionSize(c)) << c;
+    for (int line = 0; line < offer->topLevelItemCount(); ++line) {
+        const QTreeWidgetItem* item = offer->topLevelItem(line);
+        SCOPED_TRACE(item->text(0).toStdString());
+        EXPECT_GT(head->sectionSize(3), metrics.horizontalAdvance(item->text(3))); // the date whole
+        EXPECT_EQ(item->toolTip(0), item->text(0)); // the whole name, cut or not
+        const bool whole = head->sectionSize(0) > metrics.horizontalAdvance(item->text(0));
+        EXPECT_EQ(whole, !item->text(0).startsWith(kLongLastName)) << head->sectionSize(0);
+    }
+    EXPECT_EQ(offer->textElideMode(), Qt::ElideRight); // a name too long ends in "…"
+}
+
+TEST_F(OfferInMainWindowTest, AClickOnALinePicksItAsDownAndEnterDo) {
+    typeText(lastName, QStringLiteral("Mu"));
+    ASSERT_TRUE(offer->isVisible());
+    ASSERT_EQ(offer->topLevelItemCount(), 2);
+    ASSERT_EQ(offer->topLevelItem(1)->text(0), QStringLiteral("MUNRO, Ian"));
+    const QRect second = offer->visualItemRect(offer->topLevelItem(1));
+    QTest::mouseClick(offer->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_FALSE(offer->isVisible());
+    EXPECT_EQ(form->findChild<QLineEdit*>(QStringLiteral("txtBox1"))->text(), QStringLiteral("Ian"));
+    EXPECT_EQ(lastName->text(), QStringLiteral("MUNRO"));
+    EXPECT_EQ(form->findChild<QLineEdit*>(QStringLiteral("txtBox0"))->text(), QStringLiteral("Quay Ltd"));
+    // On to this visit's own entries, as after Enter.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->objectName() == QStringLiteral("cboBox") ||
+                focus->parentWidget()->objectName() == QStringLiteral("cboBox"));
 }

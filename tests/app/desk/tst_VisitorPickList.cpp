@@ -1,17 +1,23 @@
 #include "DeskTestSupport.h"
 
+#include "common/FormParts.h"
 #include "common/ProgramGlobals.h"
 #include "common/VisitorListModel.h"
 #include "common/VisitorPickList.h"
+#include "shell/frmMain.h"
 
 #include "core/Formats.h"
 #include "core/JetDate.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -668,3 +674,151 @@ TEST_F(SearchListTest, RowsAreTallEnoughForAccentsAndTheNamesTakeTheWidth) {
     EXPECT_EQ(list->textElideMode(), Qt::ElideRight); // a cut cell ends in "…"
     EXPECT_GE(list->sizeHint().height(), 20 * rowHeight);
 }
+
+// The list in the two forms as the program shows them, child windows of the main window.
+class PickListInFormTest : public DeskTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        DeskTest::SetUp();
+        // More rows than the list shows at once; one visit checked out, so the purge form opens too.
+        for (int i = 1; i <= 60; ++i) {
+            seed({QStringLiteral("V-%1").arg(i), QStringLiteral("NAME%1").arg(i, 2, 10, QLatin1Char('0')),
+                  "Al", "", ""});
+        }
+        ASSERT_TRUE(objVisit->CheckOutVisitor(QStringLiteral("V-60"), tb::JetDate::timeOnly(QTime(10, 0)),
+                                              tb::JetDate::dateOnly(QDate(2026, 12, 17))));
+        main = std::make_unique<frmMain>();
+        main->resize(1280, 1000);
+        showActive(main.get());
+        main->findChild<QAction*>(QString::fromLatin1(GetParam()))->trigger();
+        QApplication::processEvents();
+        ASSERT_NE(main->mdiArea()->activeSubWindow(), nullptr);
+        form = FormParts::FormIn(main->mdiArea()->activeSubWindow());
+        list = form->findChild<VisitorPickList*>(QStringLiteral("lvVisitors"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_GT(list->rowCount(),
+                  2 * list->viewport()->height() / list->verticalHeader()->defaultSectionSize());
+    }
+    void TearDown() override {
+        main.reset();
+        DeskTest::TearDown();
+    }
+    void clickRow(int row) {
+        list->scrollTo(list->model()->index(row, 0));
+        const QRect rect = list->visualRect(list->model()->index(row, 2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    QString text(const char* name) const {
+        return form->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    }
+
+    std::unique_ptr<frmMain> main;
+    QWidget* form = nullptr;
+    VisitorPickList* list = nullptr;
+};
+
+TEST_P(PickListInFormTest, HomeEndAndThePageKeysGoWhereTheySayFromAnyStateAndTheDetailsFollow) {
+    enum class State { NoRowByTab, NoRowAfterCancel, FirstRow, LastRow };
+    enum class Target { First, Last, PageBelowFirst, PageAboveLast };
+    struct Case {
+        State state;
+        Qt::Key key;
+        Target target;
+    };
+    const Case cases[] = {
+        {State::NoRowByTab, Qt::Key_Home, Target::First},
+        {State::NoRowByTab, Qt::Key_End, Target::Last},
+        {State::NoRowByTab, Qt::Key_PageUp, Target::First},
+        {State::NoRowByTab, Qt::Key_PageDown, Target::PageBelowFirst},
+        {State::NoRowAfterCancel, Qt::Key_Home, Target::First},
+        {State::NoRowAfterCancel, Qt::Key_End, Target::Last},
+        {State::NoRowAfterCancel, Qt::Key_PageUp, Target::First},
+        {State::NoRowAfterCancel, Qt::Key_PageDown, Target::PageBelowFirst},
+        {State::FirstRow, Qt::Key_Home, Target::First},
+        {State::FirstRow, Qt::Key_End, Target::Last},
+        {State::FirstRow, Qt::Key_PageUp, Target::First},
+        {State::FirstRow, Qt::Key_PageDown, Target::PageBelowFirst},
+        {State::LastRow, Qt::Key_Home, Target::First},
+        {State::LastRow, Qt::Key_End, Target::Last},
+        {State::LastRow, Qt::Key_PageUp, Target::PageAboveLast},
+        {State::LastRow, Qt::Key_PageDown, Target::Last},
+    };
+    const int last = list->rowCount() - 1;
+    const int page = list->viewport()->height() / list->verticalHeader()->defaultSectionSize();
+    auto* cancel = form->findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+    for (const Case& c : cases) {
+        const char* const states[] = {"no row (Tab from Find)", "no row (after Cancel)", "the first row",
+                                      "the last row"};
+        SCOPED_TRACE(::testing::Message()
+                     << QKeySequence(c.key).toString().toStdString() << " from " << states[int(c.state)]);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        list->scrollToTop();
+        switch (c.state) {
+        case State::NoRowByTab:
+            list->searchBox()->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(list->searchBox(), Qt::Key_Tab);
+            break;
+        case State::NoRowAfterCancel:
+            clickRow(0);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            break;
+        case State::FirstRow:
+            clickRow(0);
+            break;
+        case State::LastRow:
+            clickRow(last);
+            break;
+        }
+        ASSERT_EQ(QApplication::focusWidget(), list);
+        const bool none = c.state == State::NoRowByTab || c.state == State::NoRowAfterCancel;
+        ASSERT_EQ(list->currentIndex().isValid(), !none);
+        ASSERT_EQ(text("lblID").isEmpty(), none);
+
+        QTest::keyClick(list, c.key);
+        const int row = list->currentIndex().row();
+        switch (c.target) {
+        case Target::First:
+            EXPECT_EQ(row, 0);
+            break;
+        case Target::Last:
+            EXPECT_EQ(row, last);
+            break;
+        case Target::PageBelowFirst:
+            EXPECT_GE(row, page - 1);
+            EXPECT_LE(row, page + 1);
+            break;
+        case Target::PageAboveLast:
+            EXPECT_GE(row, last - page - 1);
+            EXPECT_LE(row, last - page + 1);
+            break;
+        }
+        // The row the key went to is the pick: highlighted, and its details shown.
+        ASSERT_GE(row, 0);
+        EXPECT_TRUE(list->selectionModel()->isRowSelected(row, {}));
+        EXPECT_EQ(text("lblID"), list->cellText(row, 0));
+        EXPECT_EQ(text("lblData1"), list->cellText(row, 2));
+    }
+}
+
+// A screen reader reads the label by its accessible name: the count with what it counts, after every
+// search; the search box, where the clerk types, describes its result the same way.
+TEST_P(PickListInFormTest, TheCountBesideFindIsReadAloudAsShown) {
+    auto* count = form->findChild<QLabel*>(QStringLiteral("lblCount"));
+    ASSERT_NE(count, nullptr);
+    auto read = [](QWidget* widget, QAccessible::Text what) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(what) : QString();
+    };
+    const QString all = QString::number(list->rowCount());
+    EXPECT_EQ(count->text(), all + " of " + all);
+    EXPECT_EQ(read(count, QAccessible::Name), all + " of " + all + " rows shown");
+    typeText(list->searchBox(), QStringLiteral("name0"));
+    EXPECT_EQ(count->text(), "9 of " + all);
+    EXPECT_EQ(read(count, QAccessible::Name), "9 of " + all + " rows shown");
+    EXPECT_EQ(read(list->searchBox(), QAccessible::Description), "9 of " + all + " rows shown");
+    QTest::keyClick(list->searchBox(), Qt::Key_Escape);
+    EXPECT_EQ(read(count, QAccessible::Name), all + " of " + all + " rows shown");
+}
+
+INSTANTIATE_TEST_SUITE_P(CheckOutAndPurge, PickListInFormTest,
+                         ::testing::Values("mnuFileCheckOutVisitor", "mnuUtilitiesDeleteVisitorRecords"));
