@@ -2,28 +2,13 @@
 
 #include "core/Clock.h"
 #include "core/Formats.h"
+#include "core/FramedLog.h"
 #include "core/ProgramFolder.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace {
-
-const QString kEol = QStringLiteral("\r\n");
-
-QString fullRule() {
-    return QLatin1Char('%') + QString(51, QLatin1Char('-')) + QLatin1Char('%');
-}
-
-QString blankRule() {
-    return QLatin1Char('%') + QString(51, QLatin1Char(' ')) + QLatin1Char('%');
-}
-
-QString shortRule() {
-    return QLatin1Char('%') + QString(33, QLatin1Char('-')) + QLatin1Char('%');
-}
 
 QString label(ErrorLog::Event event) {
     switch (event) {
@@ -37,23 +22,28 @@ QString label(ErrorLog::Event event) {
     return {};
 }
 
-// A description of several lines would break the frame of the entry.
-QString oneLine(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
-}
+QStringList entryLines(ErrorLog::Event event, bool newFile, int number, const QString& description,
+                       const QDateTime& now) {
+    using namespace tb::FramedLog;
+    // Date, time and prefix are separated by one blank; the prefix of a new file's stamp line carries a
+    // blank of its own.
+    const QString stamp = tb::Formats::shortDate(now.date()) + QLatin1Char(' ') +
+                          tb::Formats::longTime(now.time()) + QLatin1Char(' ') +
+                          (newFile ? QStringLiteral(" Error: ") : QStringLiteral("Error: ")) +
+                          QString::number(number);
+    const bool initialize = event == ErrorLog::Event::Initialize;
 
-// The log is read with the plain editors of the desk's machine: Latin-1 bytes as long as every character
-// has one, so that accented names stay one byte each; UTF-8 only when a description needs characters
-// that Latin-1 lacks, rather than turning them into question marks.
-QByteArray encode(const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF)
-            return text.toUtf8();
+    QStringList lines;
+    if (newFile) {
+        const int indent = event == ErrorLog::Event::UpdateConfig ? 13 : 14;
+        lines << rule(51) << QString(indent, QLatin1Char(' ')) + QStringLiteral("Tallowbrook - Error Log")
+              << rule(51);
     }
-    return text.toLatin1();
+    lines << spacer(51);
+    if (initialize && !newFile)
+        lines << QStringLiteral("% Error Information %");
+    lines << stamp << label(event) << rule(51) << oneLine(description) << (initialize ? rule(33) : rule(51));
+    return lines;
 }
 
 } // namespace
@@ -64,39 +54,13 @@ QString ErrorLog::filePath() {
 
 QByteArray ErrorLog::entry(Event event, bool newFile, int number, const QString& description,
                            const QDateTime& now) {
-    // Date, time and prefix are separated by one blank; the prefix of a new file's stamp line carries a
-    // blank of its own.
-    const QString stamp = tb::Formats::shortDate(now.date()) + QLatin1Char(' ') +
-                          tb::Formats::longTime(now.time()) + QLatin1Char(' ') +
-                          (newFile ? QStringLiteral(" Error: ") : QStringLiteral("Error: ")) +
-                          QString::number(number);
-    const bool initialize = event == Event::Initialize;
-
-    QStringList lines;
-    if (newFile) {
-        const int indent = event == Event::UpdateConfig ? 13 : 14;
-        lines << fullRule() << QString(indent, QLatin1Char(' ')) + QStringLiteral("Tallowbrook - Error Log")
-              << fullRule();
-    }
-    lines << blankRule();
-    if (initialize && !newFile)
-        lines << QStringLiteral("% Error Information %");
-    lines << stamp << label(event) << fullRule() << oneLine(description)
-          << (initialize ? shortRule() : fullRule());
-
-    return encode(lines.join(kEol) + kEol);
+    return tb::FramedLog::encode(
+        entryLines(event, newFile, number, description, now).join(QStringLiteral("\r\n")) +
+        QStringLiteral("\r\n"));
 }
 
 bool ErrorLog::write(Event event, int number, const QString& description) {
-    const QString path = filePath();
-    const bool exists = QFileInfo::exists(path);
-    QFile file(path);
-    const QIODevice::OpenMode mode =
-        exists ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::NewOnly;
-    if (!file.open(mode))
-        return false;
-    const QByteArray bytes = entry(event, !exists, number, description, tb::Clock::now());
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    const QDateTime now = tb::Clock::now();
+    return tb::FramedLog::append(
+        filePath(), [&](bool newFile) { return entryLines(event, newFile, number, description, now); });
 }

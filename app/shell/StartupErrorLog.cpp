@@ -2,27 +2,25 @@
 
 #include "core/Clock.h"
 #include "core/Formats.h"
+#include "core/FramedLog.h"
 #include "core/ProgramFolder.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStringConverter>
 #include <QStringList>
 
 namespace StartupErrorLog {
 
 namespace {
 const QString kProcedure = QStringLiteral("SubMain Load Procedure");
-const QString kLineEnd = QStringLiteral("\r\n");
 } // namespace
 
 QString RuleLine() {
-    return QLatin1Char('%') + QString(51, QLatin1Char('-')) + QLatin1Char('%');
+    return tb::FramedLog::rule(51);
 }
 
 QString SpacerLine() {
-    return QLatin1Char('%') + QString(51, QLatin1Char(' ')) + QLatin1Char('%');
+    return tb::FramedLog::spacer(51);
 }
 
 QString HeadingLine() {
@@ -35,12 +33,8 @@ QStringList EntryLines(int number, const QString& description) {
     const QString dateLine = tb::Formats::shortDate(now.date()) + QLatin1Char(' ') +
                              tb::Formats::longTime(now.time()) + QStringLiteral(" Error:") +
                              QString::number(number);
-    // The description is one line of the entry, whatever line breaks it carried.
-    QString oneLine = description;
-    oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return {SpacerLine(), dateLine, kProcedure, QStringLiteral("---"), oneLine, RuleLine()};
+    return {SpacerLine(), dateLine, kProcedure, QStringLiteral("---"), tb::FramedLog::oneLine(description),
+            RuleLine()};
 }
 
 bool Write(int number, const QString& description) {
@@ -48,26 +42,11 @@ bool Write(int number, const QString& description) {
     // A missing bin folder is made again rather than losing the entry; a read-only folder loses it.
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         return false;
-    const QString fileName = tb::ProgramFolder::resolve(QStringLiteral("bin\\error.log"));
-    const bool isNew = !QFileInfo::exists(fileName);
-
-    QStringList lines;
-    if (isNew)
-        lines << RuleLine() << HeadingLine() << RuleLine();
-    lines << EntryLines(number, description);
-
-    QString text;
-    for (const QString& line : lines)
-        text += line + kLineEnd;
-
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    QStringEncoder encoder(QStringConverter::System);
-    const QByteArray bytes = encoder.encode(text);
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    return written;
+    const QStringList entry = EntryLines(number, description);
+    return tb::FramedLog::append(
+        tb::ProgramFolder::resolve(QStringLiteral("bin\\error.log")), [&](bool newFile) {
+            return newFile ? QStringList{RuleLine(), HeadingLine(), RuleLine()} + entry : entry;
+        });
 }
 
 } // namespace StartupErrorLog
