@@ -22,7 +22,6 @@
 //
 // A million visits take about 90 bytes each; the search keeps a second, folded copy of the four texts,
 // made on the first search.
-
 class PickListRows : public tb::RowSink {
 public:
     static constexpr int kColumns = 6;
