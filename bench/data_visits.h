@@ -23,9 +23,22 @@ inline QString connectionString(const TempProgramFolder& folder) {
            "User ID=;Persist Security Info=False;";
 }
 
+// The name of one of `people` visitors (numbered from 0) whose names are written in several scripts:
+// Latin with accents, CJK, Hangul and Arabic, about 35 characters, so that many agree beyond a sort key's
+// 24 bytes.
+inline void nameInScripts(unsigned person, std::string* last, std::string* first) {
+    static const char* const lasts[] = {"ÅSTRÖM-VILLANUEVA DE LA CRUZ", "欧阳慕容司马诸葛上官皇甫东方",
+                                        "남궁선우독고황보제갈사공", "عبد الرحمن بن عبد العزيز",
+                                        "O'NEILL-MACDONALD-WILLIAMSON"};
+    static const char* const firsts[] = {"Zoë", "Łukasz", "美玲", "서연", "فاطمة", "Ana-María", "José"};
+    *last = lasts[person % 5];
+    *first = std::string(firsts[(person / 5) % 7]) + " " + std::to_string(person);
+}
+
 // Fills the register with `rows` plausible visits in one transaction, through the engine's own calls on
-// the keyed handle, so a million rows take seconds rather than minutes.
-inline bool fillVisits(const TempProgramFolder& folder, int rows) {
+// the keyed handle, so a million rows take seconds rather than minutes. With `people`, the visits are
+// those of that many visitors with names in several scripts (nameInScripts) and companies with "&".
+inline bool fillVisits(const TempProgramFolder& folder, int rows, unsigned people = 0) {
     tb::Connection connection(connectionString(folder));
     if (!connection.Open() || !connection.BeginTrans())
         return false;
@@ -59,12 +72,15 @@ inline bool fillVisits(const TempProgramFolder& folder, int rows) {
         sqlite3_bind_text(insert, column, value.data(), int(value.size()), SQLITE_TRANSIENT);
     };
     for (int i = 1; i <= rows; ++i) {
-        const std::string f = first[random() % 10], l = join({last[random() % 10], num(random() % 100000)});
+        std::string f = first[random() % 10], l = join({last[random() % 10], num(random() % 100000)});
+        if (people > 0)
+            nameInScripts(unsigned(random() % people), &l, &f);
         const std::string m = std::string(1, char('A' + random() % 26));
         const bool out = random() % 10 != 0;
         const double in = 45000 + random() % 1300;
         text(1, join({"V-", num(i)}));
-        text(2, companies[random() % 5]);
+        text(2,
+             people > 0 ? join({companies[random() % 5], " & Sons"}) : std::string(companies[random() % 5]));
         text(3, f);
         text(4, m);
         text(5, l);

@@ -2,9 +2,9 @@
 
 #include "core/Formats.h"
 #include "core/JetDate.h"
+#include "data/NoCaseOrder.h"
 
 #include <QString>
-#include <QThread>
 #include <QVariant>
 #include <QtEndian>
 
@@ -37,120 +37,8 @@ inline quint32 localOf(PickListRows::Handle handle) {
     return handle & kLocalMask;
 }
 
-// The list compares cells as text: ASCII letters without regard to case, every other character by its
-// code point (UTF-8 bytes compare in code-point order) — the engine's NOCASE rule, so the library's
-// order made here is the order "ORDER BY FullName" gives.
-inline unsigned char fold(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-int compareFolded(QByteArrayView a, QByteArrayView b, qsizetype from) {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = from; i < n; ++i) {
-        const unsigned char x = fold(static_cast<unsigned char>(a[i]));
-        const unsigned char y = fold(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-// Eight folded bytes from `from` as one number: a shorter text sorts before a longer one that begins
-// the same way, and equal numbers are settled by comparing whole texts. The bytes are folded all eight
-// at once: a byte from 'A' to 'Z' (and no byte of 0x80 or more) gets 0x20 added.
-quint64 prefixKey(QByteArrayView text, qsizetype from) {
-    unsigned char bytes[8] = {};
-    const qsizetype n = std::clamp<qsizetype>(text.size() - from, 0, 8);
-    if (n > 0)
-        std::memcpy(bytes, text.data() + from, static_cast<std::size_t>(n));
-    quint64 word;
-    std::memcpy(&word, bytes, 8);
-    constexpr quint64 kEach = 0x0101010101010101ull;
-    const quint64 low = word & (0x7f * kEach);
-    const quint64 atLeastA = low + (0x80 - 'A') * kEach;  // top bit: the byte is 'A' or more
-    const quint64 pastZ = low + (0x80 - 'Z' - 1) * kEach; // top bit: the byte is past 'Z'
-    const quint64 upper = atLeastA & ~pastZ & ~word & (0x80 * kEach);
-    word |= upper >> 2;
-    return qFromBigEndian(word);
-}
-
-constexpr qsizetype kKeyBytes = 24;
 // Rows whose sort keys a fill holds at once, over all parts of the read (14 MiB of keys).
 constexpr quint32 kSortKeysAtOnce = 1u << 19;
-
-SortEntry entryOf(QByteArrayView text, quint32 index) {
-    return {{prefixKey(text, 0), prefixKey(text, 8), prefixKey(text, 16)},
-            index | (text.size() > kKeyBytes ? 0x80000000u : 0u)};
-}
-
-inline bool sameKey(const SortEntry& a, const SortEntry& b) {
-    return a.key[0] == b.key[0] && a.key[1] == b.key[1] && a.key[2] == b.key[2];
-}
-
-// -1, 0 or 1 as the keys of a and b compare.
-inline int compareKeys(const SortEntry& a, const SortEntry& b) {
-    for (int i = 0; i < 3; ++i) {
-        if (a.key[i] != b.key[i])
-            return a.key[i] < b.key[i] ? -1 : 1;
-    }
-    return 0;
-}
-
-// -1, 0 or 1 as two names compare in the list, given their keys: the order of the keys, settled by the
-// rest of the texts where one goes on past its key.
-int compareNames(const SortEntry& ea, QByteArrayView a, const SortEntry& eb, QByteArrayView b) {
-    const int cmp = compareKeys(ea, eb);
-    if (cmp == 0 && (ea.longer() || eb.longer()))
-        return compareFolded(a, b, kKeyBytes);
-    return cmp;
-}
-
-int compareNames(QByteArrayView a, QByteArrayView b) {
-    return compareNames(entryOf(a, 0), a, entryOf(b, 0), b);
-}
-
-// Sorts entries[begin, end), rows whose texts agree in their first `from` bytes, by the rest of their
-// texts in the given direction, equal texts by index: by keys of the next 24 bytes as numbers, then
-// each run of rows whose keys still agree, where one goes on, by the 24 bytes after those, and so on.
-// The keys of a run are made again in the run's own place, so no memory is taken for them; a run of one
-// text throughout (one visitor's visits) is already in index order and is left as it is.
-template <class TextOf>
-void sortFrom(SortEntry* begin, SortEntry* end, qsizetype from, bool descending, const TextOf& textOf) {
-    if (from > 0) {
-        const QByteArrayView first = textOf(begin->index());
-        bool same = true;
-        for (const SortEntry* e = begin + 1; e < end && same; ++e)
-            same = compareFolded(textOf(e->index()), first, from) == 0;
-        if (same)
-            return;
-        for (SortEntry* e = begin; e < end; ++e) {
-            const QByteArrayView text = textOf(e->index());
-            *e = entryOf(text.sliced(std::min(from, text.size())), e->index());
-        }
-    }
-    std::sort(begin, end, [descending](const SortEntry& a, const SortEntry& b) {
-        const int cmp = compareKeys(a, b);
-        if (cmp != 0)
-            return descending ? cmp > 0 : cmp < 0;
-        return a.index() < b.index();
-    });
-    for (SortEntry* i = begin; i < end;) {
-        SortEntry* j = i + 1;
-        bool longer = i->longer();
-        for (; j < end && sameKey(*j, *i); ++j)
-            longer = longer || j->longer();
-        if (j - i > 1 && longer)
-            sortFrom(i, j, from + kKeyBytes, descending, textOf);
-        i = j;
-    }
-}
-
-// Sorts by text in the given direction, equal texts by index. Only the order of the entries means
-// anything afterwards: the keys of rows that agree in their first 24 bytes are replaced on the way.
-template <class TextOf>
-void sortEntries(std::vector<SortEntry>& entries, bool descending, const TextOf& textOf) {
-    sortFrom(entries.data(), entries.data() + entries.size(), 0, descending, textOf);
-}
 
 bool isAscii(const char* p, qsizetype n) {
     unsigned char any = 0;
@@ -355,19 +243,20 @@ void PickListRows::endPart(int part) {
     // budget whatever the number of cores; finish() merges the runs.
     const quint32 runRows = std::max<quint32>(
         kSortKeysAtOnce / static_cast<quint32>(std::max<std::size_t>(m_parts.size(), 1)), 4096);
-    std::vector<SortEntry> entries;
+    std::vector<tb::NoCaseOrder::Entry> entries;
     entries.reserve(std::min(rows, runRows));
+    const auto nameOf = [&](quint32 local) { return text(makeHandle(part, local), 2); };
     for (quint32 first = 0; first < rows; first += runRows) {
         entries.clear();
         for (quint32 i = first; i < rows && i - first < runRows; ++i) {
             if (p.nameIsNull[i])
                 p.nullNames.push_back(i);
             else
-                entries.push_back(entryOf(text(makeHandle(part, i), 2), i));
+                entries.push_back(tb::NoCaseOrder::entry(nameOf(i), i));
         }
-        sortEntries(entries, false, [&](quint32 local) { return text(makeHandle(part, local), 2); });
-        for (const SortEntry& entry : entries)
-            p.byName.push_back(entry.index());
+        // One thread: the parts sort side by side already.
+        for (const quint32 local : tb::NoCaseOrder::sort(entries, false, nameOf, false))
+            p.byName.push_back(makeHandle(part, local));
         if (!entries.empty())
             p.runEnds.push_back(p.byName.size());
     }
@@ -393,50 +282,26 @@ void PickListRows::finish() {
             *out++ = makeHandle(static_cast<int>(i), local);
     }
     // The runs of every part, in the order of the parts (lower IDs first) and of the runs in them, the
-    // order that equal names keep.
-    std::vector<Run> runs;
-    std::size_t named = 0;
-    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+    // order that equal names keep; a large list is merged in two halves at once.
+    std::vector<tb::NoCaseOrder::Run> runs;
+    for (Part& p : m_parts) {
         std::size_t begin = 0;
-        for (const std::size_t end : m_parts[i].runEnds) {
-            runs.push_back({static_cast<int>(i), begin, end});
+        for (const std::size_t end : p.runEnds) {
+            runs.push_back({p.byName.data() + begin, p.byName.data() + end});
             begin = end;
         }
-        named += m_parts[i].byName.size();
     }
-    // A large list is merged in two halves at once: every name before a pivot name goes to the first
-    // half, the pivot and every name after it to the second, so each half is a merge of its own.
-    constexpr std::size_t kMergeInTwoFrom = 100'000;
-    if (runs.size() < 2 || named < kMergeInTwoFrom || QThread::idealThreadCount() < 2) {
-        mergeNames(runs, out);
-    } else {
-        const Run& largest = *std::max_element(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
-            return a.end - a.next < b.end - b.next;
+    tb::NoCaseOrder::merge(
+        runs, out, [this](Handle h) { return text(h, 2); }, true,
+        [this](Handle h) {
+            // The rows come in name order, all over their parts: their memory is asked for ahead of time.
+            const Part& p = m_parts[static_cast<std::size_t>(partOf(h))];
+            const char* row = p.text.constData() + p.starts[localOf(h)];
+            __builtin_prefetch(row);
+            __builtin_prefetch(row + 64);
         });
-        const QByteArrayView pivot = nameOf(largest.part, largest.next + (largest.end - largest.next) / 2);
-        std::vector<Run> low = runs;
-        std::vector<Run> high = runs;
-        std::size_t lowCount = 0;
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            std::size_t from = runs[r].next;
-            std::size_t to = runs[r].end;
-            while (from < to) { // the first place in the run whose name is not before the pivot
-                const std::size_t middle = from + (to - from) / 2;
-                if (compareNames(nameOf(runs[r].part, middle), pivot) < 0)
-                    from = middle + 1;
-                else
-                    to = middle;
-            }
-            low[r].end = from;
-            high[r].next = from;
-            lowCount += from - runs[r].next;
-        }
-        std::thread first([&] { mergeNames(low, out); });
-        mergeNames(high, out + lowCount);
-        first.join();
-    }
     for (Part& p : m_parts) {
-        std::vector<quint32>().swap(p.byName);
+        std::vector<Handle>().swap(p.byName);
         std::vector<quint32>().swap(p.nullNames);
         std::vector<std::size_t>().swap(p.runEnds);
     }
@@ -476,58 +341,6 @@ QByteArrayView PickListRows::text(Handle handle, int cellIndex) const {
         if (c == cellIndex)
             return QByteArrayView(at, n);
         at += n;
-    }
-}
-
-QByteArrayView PickListRows::nameOf(int part, std::size_t place) const {
-    return text(makeHandle(part, m_parts[static_cast<std::size_t>(part)].byName[place]), 2);
-}
-
-void PickListRows::mergeNames(std::vector<Run> runs, Handle* out) const {
-    // Each run's next name is held with its key, so that most steps compare numbers; a row's text is
-    // read once, when it comes to the head of its run.
-    struct Head {
-        SortEntry entry{};
-        QByteArrayView name;
-    };
-    std::vector<Head> heads(runs.size());
-    const auto load = [&](std::size_t r) {
-        const Run& run = runs[r];
-        const Part& p = m_parts[static_cast<std::size_t>(run.part)];
-        // The rows come in name order, all over the part: ask for the next ones' memory ahead of time.
-        constexpr std::size_t kAhead = 8;
-        if (run.next + 2 * kAhead < run.end)
-            __builtin_prefetch(&p.starts[p.byName[run.next + 2 * kAhead]]);
-        if (run.next + kAhead < run.end) {
-            const char* row = p.text.constData() + p.starts[p.byName[run.next + kAhead]];
-            __builtin_prefetch(row);
-            __builtin_prefetch(row + 64);
-        }
-        if (run.next < run.end) {
-            const quint32 local = p.byName[run.next];
-            heads[r].name = text(makeHandle(run.part, local), 2);
-            heads[r].entry = entryOf(heads[r].name, local);
-        }
-    };
-    for (std::size_t r = 0; r < runs.size(); ++r)
-        load(r);
-    const auto before = [&](std::size_t ra, std::size_t rb) {
-        const int cmp = compareNames(heads[ra].entry, heads[ra].name, heads[rb].entry, heads[rb].name);
-        return cmp != 0 ? cmp < 0 : ra < rb;
-    };
-    for (;;) {
-        std::size_t best = runs.size();
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            if (runs[r].next >= runs[r].end)
-                continue;
-            if (best == runs.size() || before(r, best))
-                best = r;
-        }
-        if (best == runs.size())
-            break;
-        Run& run = runs[best];
-        *out++ = makeHandle(run.part, m_parts[static_cast<std::size_t>(run.part)].byName[run.next++]);
-        load(best);
     }
 }
 
@@ -658,21 +471,24 @@ void PickListRows::sortByText(int column, bool descending) {
     std::vector<quint32> placeOf(total, kNotListed);
     for (std::size_t i = 0; i < m_library.size(); ++i)
         placeOf[denseIndex(m_library[i])] = static_cast<quint32>(i);
-    std::vector<SortEntry> entries;
+    std::vector<tb::NoCaseOrder::Entry> entries;
     entries.reserve(m_library.size());
     for (std::size_t part = 0; part < m_parts.size(); ++part) {
         for (quint32 local = 0; local < m_parts[part].starts.size(); ++local) {
             const quint32 place = placeOf[m_partBase[part] + local];
             if (place != kNotListed)
-                entries.push_back(entryOf(cell(makeHandle(static_cast<int>(part), local), column), place));
+                entries.push_back(
+                    tb::NoCaseOrder::entry(cell(makeHandle(static_cast<int>(part), local), column), place));
         }
     }
     std::vector<quint32>().swap(placeOf);
-    sortEntries(entries, descending, [&](quint32 pos) { return cell(m_library[pos], column); });
-    m_sorted.resize(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        m_sorted[i] = m_library[entries[i].index()];
-    std::vector<SortEntry>().swap(entries);
+    // Two threads for the texts; a date or time cell is made on its first showing, on this thread alone.
+    const std::vector<quint32> order = tb::NoCaseOrder::sort(
+        entries, descending, [&](quint32 pos) { return cell(m_library[pos], column); }, column < kTexts);
+    std::vector<tb::NoCaseOrder::Entry>().swap(entries);
+    m_sorted.resize(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        m_sorted[i] = m_library[order[i]];
     if (m_searchText.isEmpty()) {
         m_shown = m_sorted;
         return;
@@ -691,7 +507,9 @@ QByteArray PickListRows::searchForm(QStringView text) {
         out.resize(text.size());
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t c = text[i].unicode();
-            out[i] = c < 0x20 || c == 0x7f ? ' ' : static_cast<char>(fold(static_cast<unsigned char>(c)));
+            out[i] = c < 0x20 || c == 0x7f
+                         ? ' '
+                         : static_cast<char>(tb::NoCaseOrder::fold(static_cast<unsigned char>(c)));
         }
         return out;
     }
@@ -726,7 +544,7 @@ void PickListRows::buildSearchForm(Part& p) const {
                 char* out = p.folded.data() + from;
                 for (quint32 i = 0; i < n; ++i) {
                     const auto ch = static_cast<unsigned char>(at[i]);
-                    out[i] = ch < 0x20 || ch == 0x7f ? ' ' : static_cast<char>(fold(ch));
+                    out[i] = ch < 0x20 || ch == 0x7f ? ' ' : static_cast<char>(tb::NoCaseOrder::fold(ch));
                 }
                 out[n] = kTextEnd;
             } else {

@@ -16,26 +16,12 @@
 // Badge, FullName, Company, a date and a time. The four texts of a row are kept back to back in UTF-8,
 // each after its length; the date and the time as the stored day numbers, formatted when shown (once per
 // distinct day and minute). Rows stay where the read put them (in parts, one per thread of the read);
-// every order is a list of row handles: the library's order (FullName as the engine's NOCASE compares
-// it, nulls first, equal names in ID order, a repeated VisitorID left out), the order of the last header
-// sort, and the rows a search leaves.
+// every order is a list of row handles: the library's order (FullName in the engine's NOCASE order,
+// tb::NoCaseOrder, nulls first, equal names in ID order, a repeated VisitorID left out), the order of the
+// last header sort, and the rows a search leaves.
 //
 // A million visits take about 90 bytes each; the search keeps a second, folded copy of the four texts,
 // made on the first search.
-// One row's place in a sort: the first 24 folded bytes of its text as three numbers, so that nearly
-// every comparison is a comparison of numbers, and the row (or its place in another order). Packed to
-// 28 bytes: a million of them are what a sort holds beside the list.
-#pragma pack(push, 4)
-struct SortEntry {
-    quint64 key[3];
-    quint32 tagged; // the row in the low 31 bits; the top bit: the text goes on beyond the 24 bytes
-
-    quint32 index() const { return tagged & 0x7fffffffu; }
-    bool longer() const { return (tagged >> 31) != 0; }
-};
-#pragma pack(pop)
-static_assert(sizeof(SortEntry) == 28);
-
 class PickListRows : public tb::RowSink {
 public:
     static constexpr int kColumns = 6;
@@ -108,22 +94,13 @@ private:
         quint32 firstKeyBytes = 0;
         quint32 lastKeyBytes = 0;
         // Between the end of the part and finish(): its rows with null names, and the others in runs,
-        // each in the library's order, and where each run ends in byName.
+        // each in the library's order (as handles), and where each run ends in byName.
         std::vector<quint32> nullNames;
-        std::vector<quint32> byName;
+        std::vector<Handle> byName;
         std::vector<std::size_t> runEnds;
     };
 
     QByteArrayView text(Handle handle, int cell) const;
-    // A stretch of a part's byName that is in name order.
-    struct Run {
-        int part = 0;
-        std::size_t next = 0;
-        std::size_t end = 0;
-    };
-    // Merges runs into out in name order, equal names in the order of the runs.
-    void mergeNames(std::vector<Run> runs, Handle* out) const;
-    QByteArrayView nameOf(int part, std::size_t place) const; // the name at byName[place]
     // True when no two rows can share a VisitorID: within each part the IDs ascend, and each part's
     // last comes before the next part's first.
     bool keysProvedUnique() const;

@@ -2,6 +2,8 @@
 
 #include "reports/CountingSort.h"
 
+#include "data/NoCaseOrder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -9,20 +11,6 @@
 using Kind = tb::Recordset::CellView::Kind;
 
 namespace {
-
-// The engine's NOCASE: ASCII capitals as small letters, every other byte as it is.
-inline unsigned char folded(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-// Eight bytes of a text from `from`, folded as NOCASE folds, as one number that orders as the bytes do
-// (a shorter text is padded with zeros, so it comes first). Texts that begin alike compare further on.
-quint64 prefixOf(const char* text, quint32 bytes, quint32 from) {
-    quint64 key = 0;
-    for (quint32 i = from; i < from + 8; ++i)
-        key = (key << 8) | (i < bytes ? folded(static_cast<unsigned char>(text[i])) : 0u);
-    return key;
-}
 
 // A distinct name's place in the sort of the names: its first sixteen folded bytes as numbers, and the
 // row that holds it.
@@ -40,14 +28,6 @@ struct SortEntry {
     quint32 row;
     quint8 dateKind;
 };
-
-// FNV-1a over the folded bytes: names alike under NOCASE hash alike.
-quint64 foldedHash(const char* text, quint32 bytes) {
-    quint64 hash = 14695981039346656037ull;
-    for (quint32 i = 0; i < bytes; ++i)
-        hash = (hash ^ folded(static_cast<unsigned char>(text[i]))) * 1099511628211ull;
-    return hash;
-}
 
 } // namespace
 
@@ -83,28 +63,12 @@ QByteArray textOf(const tb::Recordset::CellView& cell) {
     return {};
 }
 
-int compareBytes(const char* p, quint32 m, const char* q, quint32 n, bool noCase) {
+// Byte by byte, the shorter first where one begins the other (the engine's BINARY order).
+int compareBytes(const char* p, quint32 m, const char* q, quint32 n) {
     const quint32 common = std::min(m, n);
-    // Bytes that are alike are alike folded too: the run they share is skipped a word at a time (visits
-    // of one visitor carry one name, so whole names are often alike).
-    quint32 i = 0;
-    for (; i + 8 <= common; i += 8) {
-        quint64 x, y;
-        std::memcpy(&x, p + i, 8);
-        std::memcpy(&y, q + i, 8);
-        if (x != y)
-            break;
-    }
-    for (; i < common; ++i) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        const unsigned char d = static_cast<unsigned char>(q[i]);
-        if (c == d)
-            continue;
-        const unsigned char x = noCase ? folded(c) : c;
-        const unsigned char y = noCase ? folded(d) : d;
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
+    const int c = common ? std::memcmp(p, q, common) : 0;
+    if (c != 0)
+        return c < 0 ? -1 : 1;
     return m < n ? -1 : n < m ? 1 : 0;
 }
 
@@ -179,8 +143,8 @@ std::pair<const GroupedKeys::Part*, const GroupedKeys::Row*> GroupedKeys::locate
 int GroupedKeys::compareNames(quint32 a, quint32 b) const {
     const auto [pa, ra] = locate(a);
     const auto [pb, rb] = locate(b);
-    return compareBytes(pa->text.constData() + ra->textAt, ra->nameBytes, pb->text.constData() + rb->textAt,
-                        rb->nameBytes, true);
+    return tb::NoCaseOrder::compare(QByteArrayView(pa->text.constData() + ra->textAt, ra->nameBytes),
+                                    QByteArrayView(pb->text.constData() + rb->textAt, rb->nameBytes));
 }
 
 // Rows of one group, of one name and of one date when that is a number: a date that is a text, the tie
@@ -191,14 +155,13 @@ int GroupedKeys::compareTail(quint32 a, quint32 b) const {
     const char* ta = pa->text.constData() + ra->textAt + ra->nameBytes;
     const char* tb = pb->text.constData() + rb->textAt + rb->nameBytes;
     if (ra->dateKind == Text && rb->dateKind == Text) {
-        if (const int c =
-                compareBytes(ta + ra->tieBytes, ra->dateBytes, tb + rb->tieBytes, rb->dateBytes, false))
+        if (const int c = compareBytes(ta + ra->tieBytes, ra->dateBytes, tb + rb->tieBytes, rb->dateBytes))
             return c;
     }
     const bool nullA = ra->nulls & 2, nullB = rb->nulls & 2;
     if (nullA != nullB)
         return nullA ? -1 : 1;
-    if (const int c = compareBytes(ta, ra->tieBytes, tb, rb->tieBytes, false))
+    if (const int c = compareBytes(ta, ra->tieBytes, tb, rb->tieBytes))
         return c;
     return ra->id < rb->id ? -1 : rb->id < ra->id ? 1 : 0;
 }
@@ -214,9 +177,10 @@ std::vector<quint32> GroupedKeys::rankNames(std::size_t total) const {
         for (std::size_t r = 0; r < part.rows.size(); ++r) {
             const Row& row = part.rows[r];
             if ((row.nulls & 1) == 0)
-                hashed.push_back(
-                    (foldedHash(part.text.constData() + row.textAt, row.nameBytes) & 0xffffffff00000000ull) |
-                    (m_partBase[p] + quint32(r)));
+                hashed.push_back((tb::NoCaseOrder::hash(
+                                      QByteArrayView(part.text.constData() + row.textAt, row.nameBytes)) &
+                                  0xffffffff00000000ull) |
+                                 (m_partBase[p] + quint32(r)));
         }
     }
     // In the order of the top half by its two 16-bit digits (a table addressed by the hash took a cache
@@ -257,8 +221,9 @@ std::vector<quint32> GroupedKeys::rankNames(std::size_t total) const {
             if (name == 0 || distinct[name - 1] != dense)
                 continue;
             const Row& row = part.rows[r];
-            const char* text = part.text.constData() + row.textAt;
-            names.push_back({{prefixOf(text, row.nameBytes, 0), prefixOf(text, row.nameBytes, 8)}, dense});
+            const QByteArrayView text(part.text.constData() + row.textAt, row.nameBytes);
+            names.push_back(
+                {{tb::NoCaseOrder::prefixWord(text, 0), tb::NoCaseOrder::prefixWord(text, 8)}, dense});
         }
     }
     distinct = {};

@@ -15,10 +15,10 @@
 // here nearly every comparison is one of a few numbers.
 //
 // A read delivers five cells a row: ID, the date the summary spans, the group's field (a text column,
-// compared byte by byte), the name (a text column, compared as the engine's NOCASE compares: ASCII
-// letters without regard to case, every other byte as it is) and a text column that orders visits of one
-// name (byte by byte). The order is group, name, date, that column, then ID; a null comes before every
-// value of its field, and a date that is a number before one that is a text (the engine's order).
+// compared byte by byte), the name (a text column, in the engine's NOCASE order: tb::NoCaseOrder) and a
+// text column that orders visits of one name (byte by byte). The order is group, name, date, that column,
+// then ID; a null comes before every value of its field, and a date that is a number before one that is a
+// text (the engine's order).
 class GroupedKeys : public tb::RowSink {
 public:
     static constexpr int kCells = 5;

@@ -231,10 +231,11 @@ void translateOrderBy(QList<Token>& tokens, qsizetype by, const PgTranslator::Ca
         const Token& t = tokens.at(j);
         if (!significant(t))
             continue;
+        // The parenthesis that closes a subquery around the ORDER BY lies outside it; one at its own depth
+        // closes a call or a group inside a term.
         if (t.depth < depth ||
-            (t.depth == depth &&
-             (isPunct(t, ";") || isPunct(t, ")") || isWord(t, "LIMIT") || isWord(t, "OFFSET") ||
-              isWord(t, "FETCH") || isWord(t, "FOR") || isWord(t, "UNION")))) {
+            (t.depth == depth && (isPunct(t, ";") || isWord(t, "LIMIT") || isWord(t, "OFFSET") ||
+                                  isWord(t, "FETCH") || isWord(t, "FOR") || isWord(t, "UNION")))) {
             break;
         }
         if (t.depth == depth && isPunct(t, ",")) {

@@ -1,5 +1,7 @@
 #include "data/Recordset.h"
 
+#include "data/NoCaseOrder.h"
+
 #include "core/Formats.h"
 #include "core/JetDate.h"
 
@@ -10,7 +12,6 @@
 #include <map>
 #include <new>
 #include <numeric>
-#include <thread>
 
 #include <sys/mman.h>
 
@@ -177,60 +178,6 @@ int compareCells(const Cell& a, const Cell& b) {
         return a.bytes < b.bytes ? -1 : (a.bytes > b.bytes ? 1 : 0);
     }
     return 0;
-}
-
-// The engine's NOCASE comparison: bytes with A-Z folded to a-z, up to the shorter length and never past a
-// NUL byte of the first text, then the shorter text first.
-inline unsigned char foldAscii(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-int compareNoCase(const char* a, int na, const char* b, int nb) {
-    const auto* x = reinterpret_cast<const unsigned char*>(a);
-    const auto* y = reinterpret_cast<const unsigned char*>(b);
-    int n = std::min(na, nb);
-    while (n > 0 && *x != 0 && foldAscii(*x) == foldAscii(*y)) {
-        ++x;
-        ++y;
-        --n;
-    }
-    const int r = n > 0 ? int(foldAscii(*x)) - int(foldAscii(*y)) : 0;
-    if (r != 0)
-        return r < 0 ? -1 : 1;
-    return na < nb ? -1 : (na > nb ? 1 : 0);
-}
-
-// A text's sort key: its first 24 bytes (NoCase: folded, and zero from a NUL on, where the comparison
-// stops) packed into three numbers, so that comparing the numbers orders two texts as the whole comparison
-// would wherever they differ. Where they are equal and one text is no longer than the packed bytes, the
-// comparison has seen all it would see and only the lengths are left to compare; the rows' own bytes are
-// read only for equal prefixes of longer texts.
-constexpr int kPackedBytes = 24;
-// From this many texts on, a sort uses two threads.
-constexpr std::size_t kSplitSortRows = 100000;
-
-struct TextKey {
-    std::uint64_t part[3] = {0, 0, 0};
-    const char* text = nullptr;
-    std::uint32_t bytes = 0;
-    std::uint32_t row = 0;
-};
-
-void packPrefix(const char* text, int bytes, bool fold, TextKey* key) {
-    bool ended = false;
-    for (int i = 0; i < kPackedBytes; ++i) {
-        unsigned char byte = 0;
-        if (!ended && i < bytes) {
-            byte = static_cast<unsigned char>(text[i]);
-            if (fold) {
-                if (byte == 0)
-                    ended = true;
-                else
-                    byte = foldAscii(byte);
-            }
-        }
-        key->part[i / 8] = (key->part[i / 8] << 8) | byte;
-    }
 }
 
 } // namespace
@@ -581,15 +528,18 @@ bool Recordset::sortBy(int column, TextOrder order) {
     Impl& in = *d;
     if (!in.open || column < 0 || column >= static_cast<int>(in.names.size()))
         return false;
-    const bool fold = order == TextOrder::NoCase;
     const std::size_t n = in.rows.size();
+    if (n > NoCaseOrder::kIndexMask)
+        return false;
 
     // Nulls come first and numbers next, each in the order read; texts last. Every group is sorted on its
-    // own, the texts (nearly every row) with compact keys.
+    // own, the texts (nearly every row) in the engine's NOCASE order by compact keys, or byte by byte.
     std::vector<std::uint32_t> nulls;
     std::vector<std::pair<Cell, std::uint32_t>> numbers;
-    std::vector<TextKey> texts;
-    texts.reserve(n);
+    std::vector<NoCaseOrder::Entry> noCase;
+    std::vector<std::pair<Cell, std::uint32_t>> binary;
+    if (order == TextOrder::NoCase)
+        noCase.reserve(n);
     for (std::size_t r = 0; r < n; ++r) {
         Cell cell;
         in.cell(static_cast<int>(r), column, &cell);
@@ -602,71 +552,39 @@ bool Recordset::sortBy(int column, TextOrder order) {
         case CellKind::Real:
             numbers.emplace_back(cell, row);
             break;
-        case CellKind::Text: {
-            TextKey key;
-            packPrefix(cell.text, cell.bytes, fold, &key);
-            key.text = cell.text;
-            key.bytes = static_cast<std::uint32_t>(cell.bytes);
-            key.row = row;
-            texts.push_back(key);
+        case CellKind::Text:
+            if (order == TextOrder::NoCase)
+                noCase.push_back(NoCaseOrder::entry(QByteArrayView(cell.text, cell.bytes), row));
+            else
+                binary.emplace_back(cell, row);
             break;
         }
-        }
     }
-    // The row number settles every tie, so an unstable sort gives the stable order without a second
-    // buffer of keys.
-    std::sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) {
+    // The row number settles every tie, so an unstable sort gives the stable order.
+    const auto byCell = [](const auto& a, const auto& b) {
         const int c = compareCells(a.first, b.first);
         return c != 0 ? c < 0 : a.second < b.second;
-    });
-    const auto less = [fold](const TextKey& a, const TextKey& b) {
-        for (int i = 0; i < 3; ++i) {
-            if (a.part[i] != b.part[i])
-                return a.part[i] < b.part[i];
-        }
-        int c;
-        if (std::min(a.bytes, b.bytes) <= std::uint32_t(kPackedBytes)) {
-            c = a.bytes < b.bytes ? -1 : (a.bytes > b.bytes ? 1 : 0);
-        } else if (fold) {
-            c = compareNoCase(a.text, int(a.bytes), b.text, int(b.bytes));
-        } else {
-            const std::uint32_t common = std::min(a.bytes, b.bytes);
-            c = common ? std::memcmp(a.text, b.text, common) : 0;
-            if (c == 0)
-                c = a.bytes < b.bytes ? -1 : (a.bytes > b.bytes ? 1 : 0);
-        }
-        return c != 0 ? c < 0 : a.row < b.row;
     };
-    // A large set is sorted in two halves at once, then merged; the row numbers keep the result the same
-    // as one sort gives.
-    const auto half = static_cast<std::ptrdiff_t>(texts.size() / 2);
-    const bool split = texts.size() >= kSplitSortRows && std::thread::hardware_concurrency() > 1;
-    if (split) {
-        std::thread second([&] { std::sort(texts.begin() + half, texts.end(), less); });
-        std::sort(texts.begin(), texts.begin() + half, less);
-        second.join();
-    } else {
-        std::sort(texts.begin(), texts.end(), less);
-    }
+    std::sort(numbers.begin(), numbers.end(), byCell);
+    std::sort(binary.begin(), binary.end(), byCell);
+    const std::vector<std::uint32_t> texts = NoCaseOrder::sort(
+        noCase, false,
+        [&in, column](std::uint32_t row) {
+            Cell cell;
+            in.cell(static_cast<int>(row), column, &cell);
+            return QByteArrayView(cell.text, cell.bytes);
+        },
+        true);
+    std::vector<NoCaseOrder::Entry>().swap(noCase);
 
     std::vector<std::uint32_t> sorted;
     sorted.reserve(n);
     sorted.insert(sorted.end(), nulls.begin(), nulls.end());
     for (const auto& number : numbers)
         sorted.push_back(number.second);
-    if (split) {
-        auto a = texts.begin(), aEnd = texts.begin() + half, b = aEnd, bEnd = texts.end();
-        while (a != aEnd && b != bEnd)
-            sorted.push_back(less(*b, *a) ? (b++)->row : (a++)->row);
-        for (; a != aEnd; ++a)
-            sorted.push_back(a->row);
-        for (; b != bEnd; ++b)
-            sorted.push_back(b->row);
-    } else {
-        for (const TextKey& key : texts)
-            sorted.push_back(key.row);
-    }
-    std::vector<TextKey>().swap(texts);
+    sorted.insert(sorted.end(), texts.begin(), texts.end());
+    for (const auto& text : binary)
+        sorted.push_back(text.second);
 
     std::vector<RowRef> rows(n);
     for (std::size_t i = 0; i < n; ++i)

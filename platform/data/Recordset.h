@@ -80,9 +80,8 @@ public:
     void addChapter(const QString& name, std::vector<std::unique_ptr<Recordset>> perRow);
     std::size_t memoryBytes() const;
 
-    // How texts compare when rows are ordered: byte by byte in UTF-8 (Binary), or with the 26 ASCII
-    // letters folded to lower case and every other byte as it is (NoCase), as the engine's collations of
-    // the same names do.
+    // How texts compare when rows are ordered: byte by byte in UTF-8 (Binary), or in the engine's
+    // case-insensitive order (NoCase, see NoCaseOrder), as the engine's collations of the same names do.
     enum class TextOrder { Binary, NoCase };
 
     // Orders the rows by one column exactly as the engine's ORDER BY on that column orders them: nulls

@@ -97,6 +97,13 @@ const Case kCases[] = {
     {"COLLATE NOCASE on an expression", "SELECT ID FROM tblVisitor ORDER BY Company || Badge COLLATE NOCASE",
      R"x(SELECT "ID" FROM "tblVisitor" ORDER BY translate(("Company" || "Badge"))x" + kFold + " NULLS FIRST",
      0, 0},
+    {"a call in a term, and a subquery's ORDER BY ending at its parenthesis",
+     "SELECT ID FROM (SELECT ID, FullName FROM tblVisitor ORDER BY COALESCE(FullName, '') COLLATE NOCASE "
+     "DESC, "
+     "ID) ORDER BY ID",
+     R"x(SELECT "ID" FROM (SELECT "ID", "FullName" FROM "tblVisitor" ORDER BY translate((COALESCE("FullName", '')))x" +
+         kFold + R"x( DESC NULLS LAST, "ID" NULLS FIRST) ORDER BY "ID" NULLS FIRST)x",
+     0, 0},
     {"COLLATE BINARY and NULLS as written",
      "SELECT ID FROM tblVisitor ORDER BY FullName COLLATE BINARY NULLS LAST",
      R"x(SELECT "ID" FROM "tblVisitor" ORDER BY "FullName" COLLATE "C" NULLS LAST)x", 0, 0},

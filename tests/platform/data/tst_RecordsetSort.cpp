@@ -177,22 +177,32 @@ TEST(SortBy, AColumnNotInTheSetChangesNothing) {
 
 namespace {
 
-// The engine's NOCASE order written plainly: ASCII letters folded to lower case, byte by byte, then length.
+// The engine's NOCASE order written plainly: ASCII letters folded to lower case, byte by byte up to a zero
+// byte both texts hold, then length.
 int plainNoCase(const QByteArray& a, const QByteArray& b) {
     const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
     for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
         const auto x = static_cast<unsigned char>(fold(a[i])), y = static_cast<unsigned char>(fold(b[i]));
         if (x != y)
             return x < y ? -1 : 1;
+        if (x == 0)
+            break;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 // Enough rows for the sort to run in two halves and merge them; names from a few pieces so that many are
-// equal, equal but for case, or equal beyond the packed bytes.
+// equal, equal but for case, equal beyond the packed bytes, or equal up to a zero byte.
 TEST(SortBy, ALargeSetIsInOrderWithEqualNamesInReadOrder) {
-    const char* const pieces[] = {"a", "B", "b", "_", "É", "Macdonald-Williamson, ", "MACDONALD-WILLIAMSON, ",
-                                  "z"};
+    const QByteArray pieces[] = {"a",
+                                 "B",
+                                 "b",
+                                 "_",
+                                 "É",
+                                 "Macdonald-Williamson, ",
+                                 "MACDONALD-WILLIAMSON, ",
+                                 "z",
+                                 QByteArray("\0", 1)};
     std::mt19937 random(7);
     Recordset rs;
     rs.setFields({"Row", "FullName"}, {false, false});
