@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <limits>
-#include <mutex>
 #include <vector>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -358,25 +356,24 @@ TEST_F(ServerTest, PartsRunAtOnceWithTheSameResultsInOneStateOfTheRegister) {
     EXPECT_TRUE(all->isDateTimeField(1));
 
     struct Sink : tb::RowSink {
+        // Each part is on one thread only, so each has slots of its own and needs no lock.
         std::vector<std::vector<qint64>> ids;
-        std::vector<int> ended;
-        void beginParts(int n) override { ids.assign(std::size_t(n), {}); }
+        std::vector<int> ends;
+        void beginParts(int n) override {
+            ids.assign(std::size_t(n), {});
+            ends.assign(std::size_t(n), 0);
+        }
         void restartPart(int part) override { ids[std::size_t(part)].clear(); }
         void addRow(int part, const tb::Recordset::CellView* cells, int count) override {
             ASSERT_EQ(count, 2);
             ids[std::size_t(part)].push_back(cells[0].integer);
             EXPECT_EQ(cells[1].kind, tb::Recordset::CellView::Kind::Integer);
         }
-        std::mutex lock; // parts end on threads of their own
-        void endPart(int part) override {
-            const std::lock_guard<std::mutex> guard(lock);
-            ended.push_back(part);
-        }
+        void endPart(int part) override { ++ends[std::size_t(part)]; }
     } sink;
     ASSERT_TRUE(con->ExecutePartsInto(sql, parts, sink)) << error();
     EXPECT_EQ(sink.ids, (std::vector<std::vector<qint64>>{{1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10}}));
-    std::sort(sink.ended.begin(), sink.ended.end());
-    EXPECT_EQ(sink.ended, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(sink.ends, (std::vector<int>{1, 1, 1}));
     ASSERT_TRUE(con->CommitTrans());
 
     // The shaping step over the server's rows: groups by name, nulls first, each in the inner order.
