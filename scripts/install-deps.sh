@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Tallowbrook needs on Debian 12; runs apt through sudo when not root.
 # --tests also installs what only the tests and benchmarks run: the PostgreSQL 15 server programs, and the
-# tools that check the Debian package and drive the installed program.
+# tools that check the Debian package and drive the installed program, and the print scheduler the printing
+# tests start privately.
 set -euo pipefail
 
 packages=(
@@ -28,6 +29,7 @@ if [ "${1:-}" = "--tests" ]; then
     packages+=(postgresql-15) # the private servers the server tests and benchmarks start and stop
     packages+=(lintian desktop-file-utils appstream) # the package's checks
     packages+=(xdotool)                              # watches and answers the installed program's windows
+    packages+=(cups cups-client printer-driver-cups-pdf) # the private print scheduler and its PDF queues
 fi
 
 missing=()
