@@ -13,6 +13,7 @@ packages=(
     sqlcipher                             # the engine's own shell: administrators open the register with it
     libpq-dev                             # the register on a PostgreSQL server (several desks on one register)
     libchm-dev fp-utils                   # reading and compiling the help file
+    libzint-dev                           # the barcodes of the visitor badge
     fonts-liberation fonts-droid-fallback # Arial stand-in for the reports; Chinese and Japanese glyphs
     fonts-nanum fonts-noto-core           # Hangul; Arabic, Hebrew, Thai, Devanagari and more, for names
     googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -30,6 +31,7 @@ if [ "${1:-}" = "--tests" ]; then
     packages+=(lintian desktop-file-utils appstream) # the package's checks
     packages+=(xdotool)                              # watches and answers the installed program's windows
     packages+=(cups cups-client printer-driver-cups-pdf) # the private print scheduler and its PDF queues
+    packages+=(zbar-tools) # reads the badges' barcodes back from their pictures
 fi
 
 missing=()

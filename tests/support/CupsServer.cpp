@@ -57,7 +57,8 @@ bool CupsServer::client(const QString& program, const QStringList& arguments, QS
     if (output)
         *output = text;
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        m_error = QStringLiteral("%1 %2 failed: %3").arg(program, arguments.join(QLatin1Char(' ')), text.trimmed());
+        m_error =
+            QStringLiteral("%1 %2 failed: %3").arg(program, arguments.join(QLatin1Char(' ')), text.trimmed());
         return false;
     }
     return true;
@@ -68,14 +69,16 @@ bool CupsServer::start() {
         return true;
     for (const QString& needed : {kScheduler, kBackend, kDriver, QStringLiteral("/usr/sbin/lpadmin")}) {
         if (!QFileInfo::exists(needed)) {
-            m_error = QStringLiteral("%1 is missing (Debian packages cups, cups-client, printer-driver-cups-pdf; "
-                                     "scripts/install-deps.sh --tests installs them).")
-                          .arg(needed);
+            m_error =
+                QStringLiteral("%1 is missing (Debian packages cups, cups-client, printer-driver-cups-pdf; "
+                               "scripts/install-deps.sh --tests installs them).")
+                    .arg(needed);
             return false;
         }
     }
     if (::geteuid() != 0) {
-        m_error = QStringLiteral("A private print scheduler needs root, to give cups-pdf a setting of its own.");
+        m_error =
+            QStringLiteral("A private print scheduler needs root, to give cups-pdf a setting of its own.");
         return false;
     }
     m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tb-cups-XXXXXX"));
@@ -127,12 +130,13 @@ bool CupsServer::start() {
     m_server->setStandardErrorFile(path(QStringLiteral("log/cupsd.out")));
     m_server->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // The bind mount exists only inside the scheduler's own namespace; the machine's file is untouched.
-    m_server->start(QStringLiteral("/usr/bin/unshare"),
-                    {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                     QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                     QStringLiteral("mount --bind \"$1\" /etc/cups/cups-pdf.conf && exec \"$2\" -f -c \"$3\" -s \"$4\""),
-                     QStringLiteral("sh"), path(QStringLiteral("cups-pdf.conf")), kScheduler,
-                     path(QStringLiteral("etc/cupsd.conf")), path(QStringLiteral("etc/cups-files.conf"))});
+    m_server->start(
+        QStringLiteral("/usr/bin/unshare"),
+        {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+         QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+         QStringLiteral("mount --bind \"$1\" /etc/cups/cups-pdf.conf && exec \"$2\" -f -c \"$3\" -s \"$4\""),
+         QStringLiteral("sh"), path(QStringLiteral("cups-pdf.conf")), kScheduler,
+         path(QStringLiteral("etc/cupsd.conf")), path(QStringLiteral("etc/cups-files.conf"))});
     if (!m_server->waitForStarted(10000)) {
         m_error = QStringLiteral("The scheduler cannot be started: %1").arg(m_server->errorString());
         m_server.reset();
@@ -220,7 +224,8 @@ QString CupsServer::jobDocument(int job) const {
 QStringList CupsServer::outputFiles() const {
     QStringList files;
     QDir out(outputFolder());
-    for (const QFileInfo& file : out.entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time | QDir::Reversed))
+    for (const QFileInfo& file :
+         out.entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time | QDir::Reversed))
         files << file.filePath();
     return files;
 }

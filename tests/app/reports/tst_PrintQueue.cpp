@@ -6,6 +6,8 @@
 
 #include "common/ProgramGlobals.h"
 #include "report/ReportPreview.h"
+#include "reports/BadgeLabel.h"
+#include "reports/BadgePrinting.h"
 #include "reports/ReportCommands.h"
 
 #include <QComboBox>
@@ -70,7 +72,8 @@ struct PdfPages {
 PdfPages pdfPages(const QString& file) {
     const QString info = run(QStringLiteral("pdfinfo"), {file});
     PdfPages pages;
-    const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+    const auto size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
     if (size.hasMatch())
         pages.points = QSize(qRound(size.captured(1).toDouble()), qRound(size.captured(2).toDouble()));
     const auto count = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
@@ -113,9 +116,9 @@ protected:
         NewVisitObject();
         insert({QStringLiteral("V-1"), QStringLiteral("HERE, Al"), QStringLiteral("Here Ltd"), QString(),
                 QStringLiteral("Meeting"), QStringLiteral("Sales"), QDate(2026, 12, 17), QTime(9, 0)});
-        VisitRow gone{QStringLiteral("V-2"),  QStringLiteral("GONE, Bea"), QStringLiteral("Gone Ltd"),
-                      QString(),              QStringLiteral("Delivery"),  QStringLiteral("Stores"),
-                      QDate(2026, 12, 17),    QTime(8, 0)};
+        VisitRow gone{
+            QStringLiteral("V-2"),      QStringLiteral("GONE, Bea"), QStringLiteral("Gone Ltd"), QString(),
+            QStringLiteral("Delivery"), QStringLiteral("Stores"),    QDate(2026, 12, 17),        QTime(8, 0)};
         gone.checkedOut = true;
         gone.outDate = QDate(2026, 12, 17);
         gone.outTime = QTime(9, 30);
@@ -149,7 +152,8 @@ TEST_P(PrintQueue, ArrivesOnThePdfQueueWithItsTextOnOnePage) {
     }
     EXPECT_TRUE(finished.first().first().toBool());
     EXPECT_EQ(prompt.count(), std::string(c.report).find("Profile") != std::string::npos ? 1 : 0);
-    ASSERT_TRUE(g_cups->waitForCompleted(QStringLiteral("PDF"), before + 1)) << g_cups->errorLog().toStdString();
+    ASSERT_TRUE(g_cups->waitForCompleted(QStringLiteral("PDF"), before + 1))
+        << g_cups->errorLog().toStdString();
     const QList<int> jobs = g_cups->completedJobs(QStringLiteral("PDF"));
     const QString sent = g_cups->jobDocument(jobs.last());
     const QString text = pdfText(sent);
@@ -176,8 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"profileOut", "rptOutProfile",
                    [] { ReportCommands::PrintVisitorProfile(Profile::CheckedOut, QStringLiteral("V-2")); },
                    "GONE, Bea"},
-        ReportCase{"current", "rptCurrentVisitors", [] { ReportCommands::ShowCurrentVisitors(); }, "HERE, Al"},
-        ReportCase{"checkedOut", "rptCheckedOut", [] { ReportCommands::ShowCheckedOutVisitors(); }, "GONE, Bea"},
+        ReportCase{"current", "rptCurrentVisitors", [] { ReportCommands::ShowCurrentVisitors(); },
+                   "HERE, Al"},
+        ReportCase{"checkedOut", "rptCheckedOut", [] { ReportCommands::ShowCheckedOutVisitors(); },
+                   "GONE, Bea"},
         ReportCase{"reason", "rptReason", [] { ReportCommands::ShowVisitsByReason(); }, "Delivery"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -196,6 +202,42 @@ TEST_F(QueueFixture, StoppedQueueSaysSoAndKeepsEverything) {
     EXPECT_EQ(prompt.last().title, QStringLiteral("Printer Error"));
     EXPECT_TRUE(g_cups->pendingJobs(QStringLiteral("Stopped")).isEmpty());
     EXPECT_EQ(ReportCommands::OpenPreview(QStringLiteral("rptCurrentVisitors")), preview);
+    EXPECT_EQ(visits(), 2);
+}
+
+// A badge goes to the queue without a dialog and comes out on the paper of its label.
+TEST_F(QueueFixture, BadgeArrivesOnItsLabel) {
+    for (const QString& name : BadgeLabel::names()) {
+        SCOPED_TRACE(name.toStdString());
+        const BadgeLabel label = BadgeLabel::named(name);
+        const int before = g_cups->completedJobs(QStringLiteral("PDF")).size();
+        ASSERT_EQ(BadgePrinting::PrintBadge(QStringLiteral("V-1"), QStringLiteral("PDF"), label),
+                  BadgePrinting::Outcome::Printed);
+        ASSERT_TRUE(g_cups->waitForCompleted(QStringLiteral("PDF"), before + 1))
+            << g_cups->errorLog().toStdString();
+        const PdfPages out = pdfPages(g_cups->outputFiles().last());
+        const QSizeF paper = label.paper().size(QPageSize::Point);
+        EXPECT_EQ(out.count, 1);
+        EXPECT_NEAR(std::min(out.points.width(), out.points.height()),
+                    std::min(paper.width(), paper.height()), 1.5);
+        EXPECT_NEAR(std::max(out.points.width(), out.points.height()),
+                    std::max(paper.width(), paper.height()), 1.5);
+        const QString sent =
+            pdfText(g_cups->jobDocument(g_cups->completedJobs(QStringLiteral("PDF")).last()));
+        EXPECT_TRUE(sent.contains(QStringLiteral("HERE, Al"))) << sent.toStdString();
+    }
+}
+
+TEST_F(QueueFixture, BadgeOnAStoppedOrMissingQueueIsAPrinterError) {
+    const BadgeLabel label = BadgeLabel::named(QString());
+    for (const QString& queue : {QStringLiteral("Stopped"), QStringLiteral("NoSuchQueue")})
+        EXPECT_EQ(BadgePrinting::PrintBadge(QStringLiteral("V-1"), queue, label),
+                  BadgePrinting::Outcome::PrinterError)
+            << queue.toStdString();
+    EXPECT_TRUE(g_cups->pendingJobs(QStringLiteral("Stopped")).isEmpty());
+    // A visit that has left gets no badge.
+    EXPECT_EQ(BadgePrinting::PrintBadge(QStringLiteral("V-2"), QStringLiteral("PDF"), label),
+              BadgePrinting::Outcome::NotFound);
     EXPECT_EQ(visits(), 2);
 }
 
