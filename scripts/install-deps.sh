@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Tallowbrook needs on Debian 12; runs apt through sudo when not root.
 # --tests also installs what only the tests and benchmarks run: the PostgreSQL 15 server programs, and the
-# tools that check the Debian package and drive the installed program.
+# tools that check the Debian package and drive the installed program, and the print scheduler the printing
+# tests start privately.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
     sqlcipher                             # the engine's own shell: administrators open the register with it
     libpq-dev                             # the register on a PostgreSQL server (several desks on one register)
     libchm-dev fp-utils                   # reading and compiling the help file
+    libzint-dev                           # the barcodes of the visitor badge
     fonts-liberation fonts-droid-fallback # Arial stand-in for the reports; Chinese and Japanese glyphs
     fonts-nanum fonts-noto-core           # Hangul; Arabic, Hebrew, Thai, Devanagari and more, for names
     googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -28,6 +30,8 @@ if [ "${1:-}" = "--tests" ]; then
     packages+=(postgresql-15) # the private servers the server tests and benchmarks start and stop
     packages+=(lintian desktop-file-utils appstream) # the package's checks
     packages+=(xdotool)                              # watches and answers the installed program's windows
+    packages+=(cups cups-client printer-driver-cups-pdf) # the private print scheduler and its PDF queues
+    packages+=(zbar-tools) # reads the badges' barcodes back from their pictures
 fi
 
 missing=()

@@ -57,8 +57,8 @@ void DataReport::Release() {
 DataReport::DataReport() = default;
 
 DataReport::~DataReport() {
-    for (auto* set :
-         {&rscmdCurrentVisitors, &rscmdCheckedOut, &rscmdReason_Grouping, &rscmdProfile, &rscmdOutProfile})
+    for (auto* set : {&rscmdCurrentVisitors, &rscmdCheckedOut, &rscmdReason_Grouping, &rscmdProfile,
+                      &rscmdOutProfile, &rscmdBadge})
         CloseSet(*set);
     for (auto* list : {&lstCurrentVisitors, &lstCheckedOut, &lstReason_Grouping})
         list->reset();
@@ -127,6 +127,10 @@ bool DataReport::cmdReason_Grouping() {
 
 bool DataReport::cmdProfile(const QString& VisID) {
     return run(rscmdProfile, kProfile, {VisID}, false);
+}
+
+bool DataReport::cmdBadge(const QString& VisID) {
+    return run(rscmdBadge, kProfile, {VisID}, false);
 }
 
 bool DataReport::cmdOutProfile(const QString& VisID) {

@@ -41,12 +41,16 @@ public:
     bool cmdReason_Grouping();
     bool cmdProfile(const QString& VisID);
     bool cmdOutProfile(const QString& VisID);
+    // The badge's row: the profile's fields of a visit still in the building, in a set of its own so that a
+    // badge never takes the rows from under an open profile.
+    bool cmdBadge(const QString& VisID);
 
     std::shared_ptr<tb::Recordset> rscmdCurrentVisitors;
     std::shared_ptr<tb::Recordset> rscmdCheckedOut;
     std::shared_ptr<tb::Recordset> rscmdReason_Grouping;
     std::shared_ptr<tb::Recordset> rscmdProfile;
     std::shared_ptr<tb::Recordset> rscmdOutProfile;
+    std::shared_ptr<tb::Recordset> rscmdBadge;
 
     static bool IsOpen(const std::shared_ptr<tb::Recordset>& set) { return set && set->isOpen(); }
     static void CloseSet(std::shared_ptr<tb::Recordset>& set);

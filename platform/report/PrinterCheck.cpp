@@ -19,6 +19,13 @@ bool printerAvailable() {
     return !QPrinterInfo::availablePrinterNames().isEmpty();
 }
 
+bool printerReady(const QString& printerName) {
+    if (probe())
+        return probe()();
+    const QPrinterInfo printer = QPrinterInfo::printerInfo(printerName);
+    return !printer.isNull() && printer.state() != QPrinter::Error;
+}
+
 void setPrinterProbe(std::function<bool()> next) {
     probe() = std::move(next);
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QString>
 
 namespace tb::report {
@@ -24,6 +25,9 @@ enum class ItemKind {
     Count, // the number of child rows of the group whose field is not null
     HLine, // a horizontal rule from left to left + width, at top
     VLine, // a vertical rule from top to top + height, at left
+    // A field's value as a Code 128 barcode across the cell, or a QR code in it where the cell is too
+    // narrow for the bars to be read (see Barcode.h)
+    Barcode,
 };
 
 struct ReportItem {
@@ -38,6 +42,9 @@ struct ReportItem {
     Align align = Align::Left;
     bool centerVertically = false; // text centred between top and bottom instead of hanging from top
     bool wordWrap = false;         // a box of several lines; otherwise one line
+    // A box whose font shrinks, half a point at a time, until the whole text fits its lines, never cut.
+    bool shrinkToFit = false;
+    int maxLines = 0; // a box's lines at most; 0: as many as its height holds
     FontSpec font;
 
     static ReportItem label(int left, int top, int width, int height, const QString& caption, FontSpec font,
@@ -48,6 +55,7 @@ struct ReportItem {
                             const QString& format);
     static ReportItem hline(int left, int top, int width);
     static ReportItem vline(int left, int top, int height);
+    static ReportItem barcode(int left, int top, int width, int height, const QString& name);
 };
 
 struct ReportSection {
@@ -80,6 +88,8 @@ struct ReportLayout {
     QString title;   // printed by "%i"
     int width = 0;   // of the printed area, in twips
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    // The paper the report is made for (a label); invalid: the paper of the device it prints on.
+    QPageSize paper;
     PageMargins margins;
 
     ReportSection reportHeader;

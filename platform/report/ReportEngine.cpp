@@ -1,5 +1,6 @@
 #include "report/ReportEngine.h"
 
+#include "report/Barcode.h"
 #include "report/RecordsetRows.h"
 #include "report/ReportPrintJob.h"
 
@@ -125,6 +126,17 @@ bool isText(ItemKind kind) {
 }
 
 } // namespace
+
+ReportItem ReportItem::barcode(int left, int top, int width, int height, const QString& name) {
+    ReportItem item;
+    item.kind = ItemKind::Barcode;
+    item.left = left;
+    item.top = top;
+    item.width = width;
+    item.height = height;
+    item.text = name;
+    return item;
+}
 
 ReportItem ReportItem::label(int left, int top, int width, int height, const QString& caption, FontSpec font,
                              Align align) {
@@ -323,11 +335,32 @@ QString ReportEngine::fitCell(const QString& text, const FontSpec& font, qreal w
     return cut;
 }
 
-QString ReportEngine::fitBox(const QString& text, const FontSpec& font, qreal width, qreal height) {
+int ReportEngine::boxLines(const FontSpec& font, qreal height, int maxLines) {
     const QFontMetricsF& fm = fontCache().metricsOf(font);
     // A box holds as many lines as start inside it; the last one's descenders may reach below it.
     const int lines = std::max(1, int((height + fm.descent()) / fm.lineSpacing()));
-    return wrapText(text, fontCache().font(font), width, lines).join(QLatin1Char('\n'));
+    return maxLines > 0 ? std::min(lines, maxLines) : lines;
+}
+
+QString ReportEngine::fitBox(const QString& text, const FontSpec& font, qreal width, qreal height,
+                             int maxLines) {
+    return wrapText(text, fontCache().font(font), width, boxLines(font, height, maxLines))
+        .join(QLatin1Char('\n'));
+}
+
+FontSpec ReportEngine::shrunkFont(const QString& text, const FontSpec& font, qreal width, qreal height,
+                                  int maxLines) {
+    // Below this a name is no longer read from a step away; a text that needs less is a text of thousands of
+    // characters, and is cut there.
+    constexpr double kSmallest = 4.0;
+    FontSpec tried = font;
+    for (; tried.points > kSmallest; tried.points -= 0.5) {
+        const int lines = boxLines(tried, height, maxLines);
+        const QStringList wrapped = wrapText(text, fontCache().font(tried), width, lines + 1);
+        if (wrapped.size() <= lines)
+            break;
+    }
+    return tried;
 }
 
 QPageSize ReportEngine::defaultPageSize() {
@@ -586,7 +619,13 @@ std::vector<PlacedItem> ReportEngine::placeItems(const ReportPage& page) const {
             placed.wordWrap = item.wordWrap;
             placed.centerVertically = item.centerVertically;
             placed.rect = QRectF(item.left, band.top + item.top, item.width, item.height);
-            if (isText(item.kind)) {
+            if (item.kind == ItemKind::Barcode) {
+                placed.text = bandText(item, band, page, row).trimmed();
+            } else if (item.shrinkToFit) {
+                const QString text = bandText(item, band, page, row);
+                placed.font = shrunkFont(text, item.font, item.width, item.height, item.maxLines);
+                placed.text = fitBox(text, placed.font, item.width, item.height, item.maxLines);
+            } else if (isText(item.kind)) {
                 QString text = bandText(item, band, page, row);
                 text = item.wordWrap ? fitBox(text, item.font, item.width, item.height)
                                      : fitCell(oneLine(text), item.font, item.width);
@@ -615,6 +654,9 @@ void ReportEngine::paintPage(QPainter& painter, const ReportPage& page) const {
             painter.setPen(rule);
             painter.drawLine(QPointF(item.rect.left(), item.rect.top()),
                              QPointF(item.rect.left(), item.rect.bottom()));
+            continue;
+        case ItemKind::Barcode:
+            Barcode::paint(painter, item.rect, item.text);
             continue;
         default:
             break;
@@ -660,6 +702,8 @@ void ReportEngine::paintPage(QPainter& painter, const ReportPage& page) const {
 
 QPageLayout ReportEngine::pageLayoutOn(const QPageLayout& paper) const {
     QPageLayout pageLayout = paper;
+    if (m_layout.paper.isValid())
+        pageLayout.setPageSize(m_layout.paper);
     pageLayout.setOrientation(m_layout.orientation);
     pageLayout.setUnits(QPageLayout::Point);
     const PageMargins& m = m_layout.margins;

@@ -157,7 +157,13 @@ private:
     static QString elideTooWide(const QString& text, const QFontMetricsF& metrics, qreal width,
                                 qreal ellipsisWidth);
     static QString fitCell(const QString& text, const FontSpec& font, qreal width);
-    static QString fitBox(const QString& text, const FontSpec& font, qreal width, qreal height);
+    static QString fitBox(const QString& text, const FontSpec& font, qreal width, qreal height,
+                          int maxLines = 0);
+    // The lines a box holds with the font (at most maxLines when that is set).
+    static int boxLines(const FontSpec& font, qreal height, int maxLines);
+    // The largest font, from the given one down, with which the whole text fits the box.
+    static FontSpec shrunkFont(const QString& text, const FontSpec& font, qreal width, qreal height,
+                               int maxLines);
     // Places bands from `from` down one page; `sink` (when given) receives each band. Returns where the
     // next page begins (Step::Done when the report ends on this page).
     FlowCursor fillPage(const FlowCursor& from, int pageHeight,

@@ -189,7 +189,9 @@ void ReportPreview::print() {
     QPrintDialog dialog(printer.get(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!printer->isValid()) {
+    // A queue chosen in the dialog may be stopped; a file chosen there is no queue.
+    const bool toQueue = printer->outputFormat() == QPrinter::NativeFormat;
+    if (!printer->isValid() || (toQueue && !printerReady(printer->printerName()))) {
         ShowPrinterError();
         return;
     }

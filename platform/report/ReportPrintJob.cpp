@@ -42,7 +42,8 @@ bool ReportPrintJob::begin() {
         m_writer->setResolution(1200);
         m_writer->setCreator(QStringLiteral("Tallowbrook"));
         m_writer->setTitle(m_engine.layout().caption);
-        m_writer->setPageSize(ReportEngine::defaultPageSize());
+        const QPageSize& paper = m_engine.layout().paper;
+        m_writer->setPageSize(paper.isValid() ? paper : ReportEngine::defaultPageSize());
         m_device = m_writer.get();
     }
     if (!m_device)
