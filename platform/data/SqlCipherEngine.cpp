@@ -163,8 +163,7 @@ bool bind(sqlite3_stmt* statement, int index, const QVariant& value) {
     case QMetaType::Float:
         return sqlite3_bind_double(statement, index, value.toDouble()) == SQLITE_OK;
     case QMetaType::QDateTime:
-        return sqlite3_bind_double(statement, index, JetDate::fromDateTime(value.toDateTime())) ==
-               SQLITE_OK;
+        return sqlite3_bind_double(statement, index, JetDate::fromDateTime(value.toDateTime())) == SQLITE_OK;
     case QMetaType::QDate:
         return sqlite3_bind_double(statement, index, JetDate::fromDate(value.toDate())) == SQLITE_OK;
     case QMetaType::QTime:
@@ -398,7 +397,8 @@ int SqlCipherEngine::openKeyed(const QString& file, int scheme) {
         closeHandle();
         return SQLITE_CORRUPT;
     }
-    const QByteArray key = KeyDerivation::cachedKey(m_password, salt, static_cast<KeyDerivation::Scheme>(scheme));
+    const QByteArray key =
+        KeyDerivation::cachedKey(m_password, salt, static_cast<KeyDerivation::Scheme>(scheme));
     if (key.isEmpty()) {
         fail(SQLITE_ERROR, QStringLiteral("The key of the database file %1 cannot be made.").arg(file));
         closeHandle();
@@ -437,9 +437,9 @@ int SqlCipherEngine::openKeyed(const QString& file, int scheme) {
 bool SqlCipherEngine::migrate(const QString& file) {
     const QString temp = file + QString::fromLatin1(kMigratingSuffix);
     auto failWith = [&](const QString& what) {
-        fail(SQLITE_CANTOPEN,
-             QStringLiteral("The database file %1 cannot be brought to the current form: %2")
-                 .arg(file, what));
+        fail(
+            SQLITE_CANTOPEN,
+            QStringLiteral("The database file %1 cannot be brought to the current form: %2").arg(file, what));
         return false;
     };
     // The write lock: other programs may still read, none may write until the new file is in place.
@@ -458,8 +458,7 @@ bool SqlCipherEngine::migrate(const QString& file) {
     struct stat info {};
     const mode_t mode =
         ::stat(QFile::encodeName(file).constData(), &info) == 0 ? (info.st_mode & 0777) : 0600;
-    const int fd =
-        ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 || ::fchmod(fd, mode) != 0) {
         if (fd >= 0)
             ::close(fd);
@@ -501,8 +500,8 @@ bool SqlCipherEngine::migrate(const QString& file) {
                           {QFile::encodeName(temp), keyText});
         migrationStage("attached");
         if (rc == SQLITE_OK)
-            rc = sqlite3_exec(exporter, "PRAGMA migrated.cipher_page_size = 4096;", nullptr, nullptr,
-                              nullptr);
+            rc =
+                sqlite3_exec(exporter, "PRAGMA migrated.cipher_page_size = 4096;", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(exporter, "BEGIN; SELECT sqlcipher_export('migrated');", nullptr, nullptr,
                               nullptr);
@@ -526,8 +525,8 @@ bool SqlCipherEngine::migrate(const QString& file) {
     bool proven = false;
     if (rc == SQLITE_OK && counted) {
         sqlite3* check = nullptr;
-        if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &check, SQLITE_OPEN_READWRITE,
-                            nullptr) == SQLITE_OK &&
+        if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &check, SQLITE_OPEN_READWRITE, nullptr) ==
+                SQLITE_OK &&
             sqlite3_key(check, keyText.constData(), static_cast<int>(keyText.size())) == SQLITE_OK &&
             sqlite3_exec(check, kCipherSettings, nullptr, nullptr, nullptr) == SQLITE_OK) {
             sqlite3_stmt* raw = nullptr;
@@ -662,7 +661,8 @@ Connection::FileState SqlCipherEngine::check(const QStringList&) {
         rc = sqlite3_step(raw);
     if (rc == SQLITE_ROW) {
         if (qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)), "ok") != 0) {
-            fail(SQLITE_CORRUPT, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0))));
+            fail(SQLITE_CORRUPT,
+                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0))));
             state = FileState::Damaged;
         }
     } else {

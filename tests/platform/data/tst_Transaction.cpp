@@ -20,7 +20,8 @@ protected:
         ASSERT_TRUE(Connection::createDatabase(file(), "pw", &error)) << error.description.toStdString();
         Connection c(connect());
         ASSERT_TRUE(c.Open());
-        ASSERT_EQ(c.ExecuteNonQuery("CREATE TABLE t (n INTEGER)"), 0) << c.lastError().description.toStdString();
+        ASSERT_EQ(c.ExecuteNonQuery("CREATE TABLE t (n INTEGER)"), 0)
+            << c.lastError().description.toStdString();
     }
     QString file() const { return dir.filePath("register.db"); }
     QString connect() const { return Connection::connectionString(file(), "pw"); }
@@ -82,7 +83,8 @@ TEST_F(TransactionTest, AFailedOpenLeavesItsError) {
     Transaction transaction(con, Transaction::Kind::Write);
     EXPECT_FALSE(transaction.began());
     EXPECT_FALSE(transaction.commit());
-    EXPECT_TRUE(con.lastError().description.contains("cannot be found")) << con.lastError().description.toStdString();
+    EXPECT_TRUE(con.lastError().description.contains("cannot be found"))
+        << con.lastError().description.toStdString();
 }
 
 // A write guard holds the right to write until its scope ends: another writer is refused as busy
