@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "data/Transaction.h"
 
 namespace VisitorSchema {
 
@@ -10,15 +11,18 @@ namespace {
 // The page cache of the index build: enough for the index of a million checked-out visits.
 constexpr int kBuildCacheKiB = 128 * 1024;
 
-// Whether the file holds an index of the list's name, and the statement it keeps for it.
+// Whether the register keeps an index of the list's name, and the statement it keeps for it.
 bool storedReasonListIndex(tb::Connection& connection, QString* sql) {
-    const std::unique_ptr<tb::Recordset> stored =
-        connection.Execute(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                           {QString::fromLatin1(kReasonListIndex)});
-    if (!stored || stored->Eof())
+    QList<tb::Connection::StoredIndex> indexes;
+    if (!connection.storedIndexes(QString::fromLatin1(kVisitTable), &indexes))
         return false;
-    *sql = stored->value(0, 0).toString();
-    return true;
+    for (const tb::Connection::StoredIndex& index : indexes) {
+        if (index.name == QLatin1String(kReasonListIndex)) {
+            *sql = index.statement;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -43,8 +47,6 @@ QString ReasonListIndexStatement() {
 }
 
 bool HoldsReasonListIndex(tb::Connection& connection) {
-    if (connection.engine() != tb::Connection::Engine::SQLCipher)
-        return false;
     QString stored;
     if (!storedReasonListIndex(connection, &stored))
         return false;
@@ -52,6 +54,10 @@ bool HoldsReasonListIndex(tb::Connection& connection) {
     QString made = ReasonListIndexStatement();
     made.remove(QStringLiteral("IF NOT EXISTS "));
     return stored.simplified() == made.simplified();
+}
+
+QStringList Tables() {
+    return {QString::fromLatin1(kVisitTable), QStringLiteral("tblConfig")};
 }
 
 QStringList Statements() {
@@ -135,9 +141,11 @@ bool CreateOnServer(const QString& connectionString, QString* reason) {
         return false;
     };
     tb::Connection connection(connectionString);
-    if (connection.engine() != tb::Connection::Engine::PostgreSQL)
+    // A register file is made by Create.
+    if (connection.hasFile())
         return fail(QStringLiteral("The connection string names no PostgreSQL server."));
-    if (!connection.Open() || !connection.BeginWriteTrans())
+    tb::Transaction transaction(connection, tb::Transaction::Kind::Write);
+    if (!transaction.began())
         return fail(QStringLiteral("The register's server cannot be opened: %1")
                         .arg(connection.lastError().description));
     for (const QString& statement : ServerStatements()) {
@@ -145,7 +153,7 @@ bool CreateOnServer(const QString& connectionString, QString* reason) {
             return fail(QStringLiteral("The register's tables cannot be created on the server: %1")
                             .arg(connection.lastError().description));
     }
-    if (!connection.CommitTrans())
+    if (!transaction.commit())
         return fail(QStringLiteral("The register's tables cannot be created on the server: %1")
                         .arg(connection.lastError().description));
     return true;
@@ -160,8 +168,9 @@ bool BuildReasonListIndex(const QString& connectionString, QString* reason) {
     tb::Connection connection(connectionString);
     if (!connection.Open())
         return fail(connection.lastError().description);
-    // The server keeps no such index: its planner orders the list by itself.
-    if (connection.engine() != tb::Connection::Engine::SQLCipher)
+    // The server keeps no such index (only the file's indexes are the library's to make): its planner
+    // orders the list by itself.
+    if (!connection.keepsIndexStatements())
         return true;
     // Present already (or an index of its name made otherwise, which stays): nothing to write, no lock.
     QString stored;
@@ -169,9 +178,11 @@ bool BuildReasonListIndex(const QString& connectionString, QString* reason) {
         return true;
     // The whole index stays in memory until it is written at once: were its pages spilled to the file on
     // the way, the lock that takes would keep every other reader out for the rest of the build.
-    if (connection.ExecuteNonQuery(QStringLiteral("PRAGMA cache_size = -%1;").arg(kBuildCacheKiB)) < 0 ||
-        !connection.BeginWriteTrans() || connection.ExecuteNonQuery(ReasonListIndexStatement()) < 0 ||
-        !connection.CommitTrans())
+    if (!connection.setCacheSize(kBuildCacheKiB))
+        return fail(connection.lastError().description);
+    tb::Transaction transaction(connection, tb::Transaction::Kind::Write);
+    if (!transaction.began() || connection.ExecuteNonQuery(ReasonListIndexStatement()) < 0 ||
+        !transaction.commit())
         return fail(connection.lastError().description);
     return true;
 }
@@ -183,7 +194,8 @@ bool Create(const QString& file, const QString& password, QString* reason) {
         return false;
     };
     tb::Connection connection(tb::Connection::connectionString(file, password));
-    if (!connection.Open() || !connection.BeginTrans())
+    tb::Transaction transaction(connection, tb::Transaction::Kind::Read);
+    if (!transaction.began())
         return fail(QStringLiteral("The new database %1 cannot be opened: %2")
                         .arg(file, connection.lastError().description));
     for (const QString& statement : Statements()) {
@@ -191,7 +203,7 @@ bool Create(const QString& file, const QString& password, QString* reason) {
             return fail(QStringLiteral("The tables of %1 cannot be created: %2")
                             .arg(file, connection.lastError().description));
     }
-    if (!connection.CommitTrans())
+    if (!transaction.commit())
         return fail(QStringLiteral("The tables of %1 cannot be created: %2")
                         .arg(file, connection.lastError().description));
     return true;

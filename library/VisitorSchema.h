@@ -17,6 +17,11 @@ namespace VisitorSchema {
 // The statements that create the tables and their indexes, in order.
 VISITOR_EXPORT QStringList Statements();
 
+// The register's tables: what a check of a register finds there before it counts as one.
+VISITOR_EXPORT QStringList Tables();
+// The visits, which the library reads and writes everywhere.
+inline constexpr char kVisitTable[] = "tblVisitor";
+
 // The indexes a register made by an earlier setup may lack, each harmless where it is there already:
 // a new register gets them through Statements, an older one when the library adds what is missing.
 VISITOR_EXPORT QStringList AddedIndexStatements();
@@ -27,8 +32,8 @@ VISITOR_EXPORT QStringList AddedIndexStatements();
 // makes it in a register of an earlier setup. Without it the list orders its keys in memory.
 inline constexpr char kReasonListIndex[] = "idxVisitorByReason";
 VISITOR_EXPORT QString ReasonListIndexStatement();
-// Whether the register file open on the connection holds that index as ReasonListIndexStatement makes it
-// (an index of that name made otherwise does not count).
+// Whether the register open on the connection holds that index as ReasonListIndexStatement makes it (an
+// index of that name made otherwise does not count). Never on a server, which keeps no such index.
 VISITOR_EXPORT bool HoldsReasonListIndex(tb::Connection& connection);
 
 // Makes that index in the register file the connection string names, unless it is there already (then

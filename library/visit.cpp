@@ -8,6 +8,7 @@
 #include "core/JetDate.h"
 #include "core/ProgramFolder.h"
 #include "core/Prompt.h"
+#include "data/Transaction.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -119,10 +120,6 @@ QString maskPassword(QString connect) {
     return connect.replace(password, QStringLiteral("\\1********"));
 }
 
-bool onServer(const tb::Connection& con) {
-    return con.engine() == tb::Connection::Engine::PostgreSQL;
-}
-
 bool inRegisterRange(const QDate& date) {
     return date.isValid() && date.year() >= kFirstYear && date.year() <= kLastYear;
 }
@@ -154,15 +151,6 @@ struct Visit::Impl {
 
     enum class Outcome { Done, Declined, Failed };
 
-    void unwind() {
-        if (!con)
-            return;
-        if (con->inTransaction())
-            con->RollbackTrans();
-        if (con->isOpen())
-            con->Close();
-    }
-
     // Runs `body` inside one write transaction and commits it. When the file is busy (another program
     // writes, or holds a large read), the transaction is undone and tried again after a short pause,
     // until kWriteWaitMs have passed; then it fails with the busy error. Without `oneWriter` the body runs
@@ -177,14 +165,15 @@ struct Visit::Impl {
         waited.start();
         for (;;) {
             con->clearErrors();
-            if (con->Open() && (oneWriter ? con->BeginWriteTrans() : con->BeginTrans()) && body(*con) &&
-                con->CommitTrans()) {
-                con->Close();
-                return Outcome::Done;
+            bool busy = false;
+            {
+                tb::Transaction transaction(*con, oneWriter ? tb::Transaction::Kind::Write
+                                                            : tb::Transaction::Kind::Read);
+                if (transaction.began() && body(*con) && transaction.commit())
+                    return Outcome::Done;
+                error = errorOf(*con);
+                busy = con->lastErrorIsBusy();
             }
-            error = errorOf(*con);
-            const bool busy = con->lastErrorIsBusy();
-            unwind();
             if (!busy || waited.elapsed() >= kWriteWaitMs)
                 return Outcome::Failed;
             // A little randomness keeps two waiting programs from retrying in step.
@@ -212,11 +201,12 @@ struct Visit::Impl {
     std::unique_ptr<tb::Recordset> read(const QString& sql, const QVariantList& params = {}) {
         if (!con)
             return nullptr;
-        con->Open();
-        con->BeginTrans();
-        std::unique_ptr<tb::Recordset> rs = con->Execute(sql, params);
-        con->CommitTrans();
-        unwind();
+        std::unique_ptr<tb::Recordset> rs;
+        {
+            tb::Transaction transaction(*con, tb::Transaction::Kind::Read);
+            rs = con->Execute(sql, params);
+            transaction.commit();
+        }
         con->clearErrors();
         return rs;
     }
@@ -235,15 +225,18 @@ struct Visit::Impl {
         if (!con)
             return nullptr;
         std::unique_ptr<tb::Recordset> rs;
-        if (con->Open() && con->BeginTrans()) {
-            const QList<QVariantList> ranges = idRanges();
-            const QString sql =
-                QStringLiteral("SELECT * FROM tblVisitor WHERE ID BETWEEN ? AND ? ORDER BY ID;");
-            if (!ranges.isEmpty())
-                rs = ranges.size() > 1 ? con->ExecuteParts(sql, ranges) : con->Execute(sql, ranges.first());
-            con->CommitTrans();
+        {
+            tb::Transaction transaction(*con, tb::Transaction::Kind::Read);
+            if (transaction.began()) {
+                const QList<QVariantList> ranges = idRanges();
+                const QString sql =
+                    QStringLiteral("SELECT * FROM tblVisitor WHERE ID BETWEEN ? AND ? ORDER BY ID;");
+                if (!ranges.isEmpty())
+                    rs = ranges.size() > 1 ? con->ExecuteParts(sql, ranges)
+                                           : con->Execute(sql, ranges.first());
+                transaction.commit();
+            }
         }
-        unwind();
         con->clearErrors();
         return rs;
     }
@@ -253,12 +246,14 @@ struct Visit::Impl {
         if (!con)
             return false;
         bool ok = false;
-        if (con->Open() && con->BeginTrans()) {
-            const QList<QVariantList> ranges = inParts ? idRanges() : QList<QVariantList>{QVariantList{}};
-            ok = !ranges.isEmpty() && con->ExecutePartsInto(sql, ranges, sink);
-            ok = con->CommitTrans() && ok;
+        {
+            tb::Transaction transaction(*con, tb::Transaction::Kind::Read);
+            if (transaction.began()) {
+                const QList<QVariantList> ranges = inParts ? idRanges() : QList<QVariantList>{QVariantList{}};
+                ok = !ranges.isEmpty() && con->ExecutePartsInto(sql, ranges, sink);
+                ok = transaction.commit() && ok;
+            }
         }
-        unwind();
         con->clearErrors();
         return ok;
     }
@@ -278,9 +273,9 @@ namespace {
 
 // The connection string of the register the installation in the folder names.
 QString registerConnection(const QString& folder) {
-    const bool server = tb::InstallSettings::engine(folder) == tb::InstallSettings::Engine::PostgreSQL;
-    return (server ? QStringLiteral("Provider=PostgreSQL;") : QStringLiteral("Provider=SQLCipher;")) +
-           Visit::ConnectionString(folder) + QStringLiteral("User ID=;Persist Security Info=False;");
+    const QString connect = Visit::ConnectionString(folder);
+    return QStringLiteral("Provider=") + tb::Connection::engineNameOf(connect) + QLatin1Char(';') + connect +
+           QStringLiteral("User ID=;Persist Security Info=False;");
 }
 
 } // namespace
@@ -288,24 +283,22 @@ QString registerConnection(const QString& folder) {
 Visit::Visit() : d(std::make_unique<Impl>()) {
     const QString folder = tb::ProgramFolder::path();
     const QString database = QDir::cleanPath(tb::ProgramFolder::databaseFileIn(folder));
-    const bool server = tb::InstallSettings::engine(folder) == tb::InstallSettings::Engine::PostgreSQL;
     const QString password = tb::InstallSettings::databasePassword(folder);
     const QString connect = registerConnection(folder);
     d->connect = maskPassword(connect);
 
     // The database itself is not opened here, so a missing file shows nothing now; the start-up checks
     // for it on its own. A file that is there but cannot be unlocked, because the installation setting
-    // holds no password, can never be reached by any operation: that is a failed creation.
+    // holds no password, can never be reached by any operation: that is a failed creation. (A server may
+    // let a user in without a password.)
     tb::DbError error;
-    if (!server && password.isEmpty() && QFileInfo::exists(database)) {
-        error = noPassword(folder);
-    } else {
-        try {
-            d->con = std::make_unique<tb::Connection>(connect);
-            d->con->clearErrors();
-        } catch (const std::bad_alloc&) {
-            error = {tb::ErrorNumber::kOutOfMemory, QStringLiteral("Out of memory")};
-        }
+    try {
+        d->con = std::make_unique<tb::Connection>(connect);
+        d->con->clearErrors();
+        if (d->con->hasFile() && password.isEmpty() && QFileInfo::exists(database))
+            error = noPassword(folder);
+    } catch (const std::bad_alloc&) {
+        error = {tb::ErrorNumber::kOutOfMemory, QStringLiteral("Out of memory")};
     }
     if (!error.isError())
         return;
@@ -321,27 +314,7 @@ Visit::Visit() : d(std::make_unique<Impl>()) {
 }
 
 QString Visit::ConnectionString(const QString& programFolder, const QString& databaseFile) {
-    switch (tb::InstallSettings::engine(programFolder)) {
-    case tb::InstallSettings::Engine::SQLCipher:
-        break;
-    case tb::InstallSettings::Engine::PostgreSQL: {
-        tb::ServerSettings server = tb::InstallSettings::server(programFolder);
-        // A port or timeout that is no number is a broken setting, told at start-up; here it means none.
-        server.port = std::max(server.port, 0);
-        server.connectTimeout = std::max(server.connectTimeout, 0);
-        return tb::Connection::serverConnectionString(server);
-    }
-    case tb::InstallSettings::Engine::Unknown: {
-        // The connection refuses an engine it does not know, naming it; the name cannot add keys.
-        QString name = tb::InstallSettings::engineName(programFolder);
-        name.remove(QLatin1Char(';')).remove(QLatin1Char('"')).remove(QLatin1Char('='));
-        return QStringLiteral("Engine=") + name + QLatin1Char(';');
-    }
-    }
-    const QString file = databaseFile.isEmpty()
-                             ? QDir::cleanPath(tb::ProgramFolder::databaseFileIn(programFolder))
-                             : databaseFile;
-    return tb::Connection::connectionString(file, tb::InstallSettings::databasePassword(programFolder));
+    return tb::Connection::installationString(programFolder, databaseFile);
 }
 
 QString Visit::MaskPassword(const QString& connect) {
@@ -350,12 +323,15 @@ QString Visit::MaskPassword(const QString& connect) {
 
 Visit::RegisterState Visit::CheckSetting() {
     const QString folder = tb::ProgramFolder::path();
-    if (tb::InstallSettings::engine(folder) == tb::InstallSettings::Engine::SQLCipher) {
+    const tb::InstallSettings::State setting = tb::InstallSettings::state(folder);
+    // A register file that is not there is said first; an engine that is not known names no file.
+    if (setting != tb::InstallSettings::State::UnknownEngine &&
+        tb::Connection(ConnectionString(folder)).hasFile()) {
         const QString database = QDir::cleanPath(tb::ProgramFolder::databaseFileIn(folder));
         if (!QFileInfo::exists(database))
             return RegisterState::DatabaseMissing;
     }
-    switch (tb::InstallSettings::state(folder)) {
+    switch (setting) {
     case tb::InstallSettings::State::Missing:
         return RegisterState::SettingMissing;
     case tb::InstallSettings::State::Unreadable:
@@ -377,14 +353,14 @@ Visit::RegisterState Visit::CheckRegister() {
     if (setting != RegisterState::Sound)
         return setting;
     tb::Connection con(ConnectionString(tb::ProgramFolder::path()));
-    const bool server = onServer(con);
-    switch (con.CheckFile()) {
+    const bool file = con.hasFile();
+    switch (con.CheckFile(VisitorSchema::Tables())) {
     case tb::Connection::FileState::Sound:
         return RegisterState::Sound;
     case tb::Connection::FileState::Missing:
-        return server ? RegisterState::ServerRegisterMissing : RegisterState::DatabaseMissing;
+        return file ? RegisterState::DatabaseMissing : RegisterState::ServerRegisterMissing;
     case tb::Connection::FileState::NoAccess:
-        return server ? RegisterState::ServerNoAccess : RegisterState::DatabaseNoAccess;
+        return file ? RegisterState::DatabaseNoAccess : RegisterState::ServerNoAccess;
     case tb::Connection::FileState::NotOpenable:
         return RegisterState::NotOpenable;
     case tb::Connection::FileState::Damaged:
@@ -574,12 +550,12 @@ bool Visit::CheckInNewVisitor(const QStringList& strText, qint16 intMiles, const
     } else if (checkInParams(strText, QString(), intMiles, datDate, timTime, params, error) &&
                d->transact(
                    [&](tb::Connection& c) {
-                       return onServer(c) ? insertFromSequence(c, params, id)
-                                          : insertAfterLargest(c, params, id);
+                       return c.generatesIdsInInsert() ? insertFromSequence(c, params, id)
+                                                       : insertAfterLargest(c, params, id);
                    },
                    // The server's sequence never gives a number twice, so desks check in side by side;
                    // the file's next number is read, and only one writer may read it at a time.
-                   error, !(d->con && onServer(*d->con))) == Impl::Outcome::Done) {
+                   error, !(d->con && d->con->generatesIdsInInsert())) == Impl::Outcome::Done) {
         if (visitorId)
             *visitorId = id;
         return true;
@@ -753,14 +729,12 @@ std::unique_ptr<tb::Recordset> Visit::FetchVisitorID() {
     } else {
         tb::Connection& con = *d->con;
         con.clearErrors();
-        if (con.Open() && con.BeginTrans() &&
+        tb::Transaction transaction(con, tb::Transaction::Kind::Read);
+        if (transaction.began() &&
             (rs = con.Execute(QStringLiteral("SELECT MAX(ID) AS [NewVisitorID] FROM tblVisitor"))) &&
-            con.CommitTrans()) {
-            con.Close();
+            transaction.commit())
             return rs;
-        }
         error = errorOf(con);
-        d->unwind();
     }
     d->report(QStringLiteral("FetchVisitorID"), kInLibrary, error);
     return rs;
@@ -810,19 +784,16 @@ int deleteCheckedOutBefore(tb::Connection& con, const QVariantList& cutOff) {
     const qint64 going = counts->field(0).toLongLong();
     const qint64 all = counts->field(1).toLongLong();
     QStringList remake;
-    // The server keeps its indexes up to date by itself at any size of deletion; only the file's catalogue
-    // holds the statements to remake them.
-    if (going > 0 && going * kRebuildShareDivisor >= all && !onServer(con)) {
-        // The statements that made them, as the file holds them, so an index of an older schema is
-        // remade as it was.
-        const std::unique_ptr<tb::Recordset> indexes =
-            con.Execute(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
-                                       "tbl_name = 'tblVisitor' AND sql IS NOT NULL ORDER BY name;"));
-        if (!indexes)
+    if (going > 0 && going * kRebuildShareDivisor >= all) {
+        // The statements that made them, as the register keeps them, so an index of an older schema is
+        // remade as it was. The server keeps none (only the file does, see keepsIndexStatements): it
+        // keeps its indexes up to date by itself at any size of deletion.
+        QList<tb::Connection::StoredIndex> indexes;
+        if (!con.storedIndexes(QString::fromLatin1(VisitorSchema::kVisitTable), &indexes))
             return -1;
-        for (int row = 0; row < indexes->RecordCount(); ++row) {
-            // The name comes from the file's own catalogue and is quoted as an identifier.
-            QString name = indexes->value(row, 0).toString();
+        for (const tb::Connection::StoredIndex& index : indexes) {
+            // The name comes from the register's own catalogue and is quoted as an identifier.
+            QString name = index.name;
             const bool later = name == QLatin1String(VisitorSchema::kReasonListIndex);
             name.replace(QLatin1Char('"'), QLatin1String("\"\""));
             if (con.ExecuteNonQuery(QStringLiteral("DROP INDEX \"") + name + QStringLiteral("\";")) < 0)
@@ -830,7 +801,7 @@ int deleteCheckedOutBefore(tb::Connection& con, const QVariantList& cutOff) {
             // The list by reason's index (every checked-out name sorted under NOCASE) would cost the clerk
             // as much again: it is made after the purge, off the clerk's wait (BuildReasonListIndex).
             if (!later)
-                remake << indexes->value(row, 1).toString();
+                remake << index.statement;
         }
     }
     const int deleted = con.ExecuteNonQuery(QStringLiteral("DELETE") + where, cutOff);
@@ -854,21 +825,15 @@ int Visit::PurgeCheckedOutBefore(const QDate& before) {
     } else {
         tb::Connection& con = *d->con;
         con.clearErrors();
+        tb::Transaction transaction(con, tb::Transaction::Kind::Write);
         // A larger page cache keeps the pages of what is deleted or rebuilt from being decrypted and
-        // encrypted more than once. Its memory is taken only as pages are read and is given back when the
-        // connection closes.
-        if (con.Open() &&
-            (onServer(con) ||
-             con.ExecuteNonQuery(QStringLiteral("PRAGMA cache_size = -%1;").arg(kPurgeCacheKiB)) >= 0) &&
-            con.BeginWriteTrans()) {
+        // encrypted more than once.
+        if (transaction.began() && con.setCacheSize(kPurgeCacheKiB)) {
             const int deleted = deleteCheckedOutBefore(con, {tb::JetDate::fromDate(before)});
-            if (deleted >= 0 && con.CommitTrans()) {
-                con.Close();
+            if (deleted >= 0 && transaction.commit())
                 return deleted;
-            }
         }
         error = errorOf(con);
-        d->unwind();
     }
     d->report(QStringLiteral("PurgeCheckedOutBefore"), kInLibrary, error);
     return -1;
@@ -938,56 +903,59 @@ std::unique_ptr<tb::Recordset> Visit::LoadReturningVisitors(const QString& lastN
     tb::Connection& con = *d->con;
     PersonCollector persons(last, firstName, company, limit);
     std::unique_ptr<tb::Recordset> rs;
-    if (con.Open() && con.BeginTrans()) {
-        bool readable = false;
-        // The newest visits, newest first: the first persons met are the ones whose last visits are newest.
-        const std::unique_ptr<tb::Recordset> recent =
-            con.Execute(QStringLiteral("SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID > "
-                                       "(SELECT COALESCE(MAX(ID), 0) FROM tblVisitor) - ? ORDER BY ID DESC;"),
-                        {kRecentVisits});
-        if (recent) {
-            readable = true;
-            for (int row = 0; row < recent->RecordCount(); ++row) {
-                if (!persons.add(recent->value(row, 0), recent->text(row, 1), recent->text(row, 2),
-                                 recent->text(row, 3)))
-                    break;
-            }
-        }
-        if (readable && !persons.full()) {
-            // Too few among them: the visits with that beginning, newest first, in growing batches found
-            // through the last-name index (only their IDs are sorted; only each batch's rows are read),
-            // until the offer is full or no visit is left.
-            persons.clear();
-            QVariant below = std::numeric_limits<qint64>::max();
-            for (qint64 batch = kFirstBatch; readable && !persons.full(); batch *= 4) {
-                // "+ID" keeps the engine from walking the whole table in ID order instead of the index.
-                const std::unique_ptr<tb::Recordset> rows = con.Execute(
-                    QStringLiteral(
-                        "SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID IN (SELECT ID FROM "
-                        "tblVisitor WHERE LName >= ? AND LName < ? AND +ID < ? ORDER BY +ID DESC "
-                        "LIMIT ?) ORDER BY ID DESC;"),
-                    {last, rangeEnd(last), below, batch});
-                readable = rows != nullptr;
-                for (int row = 0; rows && row < rows->RecordCount(); ++row) {
-                    below = rows->value(row, 0);
-                    if (!persons.add(below, rows->text(row, 1), rows->text(row, 2), rows->text(row, 3)))
+    {
+        tb::Transaction transaction(con, tb::Transaction::Kind::Read);
+        if (transaction.began()) {
+            bool readable = false;
+            // The newest visits, newest first: the first persons met are the ones whose last visits are
+            // newest.
+            const std::unique_ptr<tb::Recordset> recent = con.Execute(
+                QStringLiteral("SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID > "
+                               "(SELECT COALESCE(MAX(ID), 0) FROM tblVisitor) - ? ORDER BY ID DESC;"),
+                {kRecentVisits});
+            if (recent) {
+                readable = true;
+                for (int row = 0; row < recent->RecordCount(); ++row) {
+                    if (!persons.add(recent->value(row, 0), recent->text(row, 1), recent->text(row, 2),
+                                     recent->text(row, 3)))
                         break;
                 }
-                if (!rows || rows->RecordCount() < batch)
-                    break;
             }
+            if (readable && !persons.full()) {
+                // Too few among them: the visits with that beginning, newest first, in growing batches found
+                // through the last-name index (only their IDs are sorted; only each batch's rows are read),
+                // until the offer is full or no visit is left.
+                persons.clear();
+                QVariant below = std::numeric_limits<qint64>::max();
+                for (qint64 batch = kFirstBatch; readable && !persons.full(); batch *= 4) {
+                    // "+ID" keeps the engine from walking the whole table in ID order instead of the index.
+                    const std::unique_ptr<tb::Recordset> rows = con.Execute(
+                        QStringLiteral(
+                            "SELECT ID, LName, FName, Company FROM tblVisitor WHERE ID IN (SELECT ID FROM "
+                            "tblVisitor WHERE LName >= ? AND LName < ? AND +ID < ? ORDER BY +ID DESC "
+                            "LIMIT ?) ORDER BY ID DESC;"),
+                        {last, rangeEnd(last), below, batch});
+                    readable = rows != nullptr;
+                    for (int row = 0; rows && row < rows->RecordCount(); ++row) {
+                        below = rows->value(row, 0);
+                        if (!persons.add(below, rows->text(row, 1), rows->text(row, 2), rows->text(row, 3)))
+                            break;
+                    }
+                    if (!rows || rows->RecordCount() < batch)
+                        break;
+                }
+            }
+            if (readable) {
+                const QVariantList& ids = persons.ids();
+                QString sql = QStringLiteral("SELECT * FROM tblVisitor WHERE ID IN (NULL");
+                for (qsizetype i = 0; i < ids.size(); ++i)
+                    sql += QStringLiteral(",?");
+                sql += QStringLiteral(") ORDER BY ID DESC;");
+                rs = con.Execute(sql, ids);
+            }
+            transaction.commit();
         }
-        if (readable) {
-            const QVariantList& ids = persons.ids();
-            QString sql = QStringLiteral("SELECT * FROM tblVisitor WHERE ID IN (NULL");
-            for (qsizetype i = 0; i < ids.size(); ++i)
-                sql += QStringLiteral(",?");
-            sql += QStringLiteral(") ORDER BY ID DESC;");
-            rs = con.Execute(sql, ids);
-        }
-        con.CommitTrans();
     }
-    d->unwind();
     con.clearErrors();
     return rs;
 }
@@ -1001,16 +969,20 @@ bool Visit::AddMissingIndexes() {
     if (!d->con)
         return false;
     tb::Connection& con = *d->con;
-    // On a server the setup makes every index with the tables.
-    if (onServer(con))
+    // Only a register file of an earlier setup lacks indexes: on a server the setup makes every index
+    // with the tables.
+    if (!con.keepsIndexStatements())
         return true;
-    bool done = con.Open() && con.BeginTrans();
-    for (const QString& statement : VisitorSchema::AddedIndexStatements()) {
-        if (done)
-            done = con.ExecuteNonQuery(statement) >= 0;
+    bool done = false;
+    {
+        tb::Transaction transaction(con, tb::Transaction::Kind::Read);
+        done = transaction.began();
+        for (const QString& statement : VisitorSchema::AddedIndexStatements()) {
+            if (done)
+                done = con.ExecuteNonQuery(statement) >= 0;
+        }
+        done = done && transaction.commit();
     }
-    done = done && con.CommitTrans();
-    d->unwind();
     con.clearErrors();
     return done;
 }

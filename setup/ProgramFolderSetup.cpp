@@ -414,7 +414,7 @@ bool LayDownForServer(const QString& target, const QString& source, const QStrin
     const QString setting = settingFile(folder);
     if (QFileInfo::exists(setting)) {
         // An installation's setting is never replaced: the register it names stays the one it uses.
-        if (tb::InstallSettings::engine(folder) == tb::InstallSettings::Engine::PostgreSQL) {
+        if (!tb::Connection(tb::Connection::installationString(folder)).hasFile()) {
             messages->append(
                 QStringLiteral("Kept the existing setting %1; nothing was changed.").arg(setting));
             return true;
@@ -427,7 +427,7 @@ bool LayDownForServer(const QString& target, const QString& source, const QStrin
 
     const QString connect = tb::Connection::serverConnectionString(server);
     tb::Connection probe(connect);
-    const tb::Connection::FileState state = probe.CheckFile();
+    const tb::Connection::FileState state = probe.CheckFile(VisitorSchema::Tables());
     if (state == tb::Connection::FileState::Unreachable) {
         messages->append(QStringLiteral("The server of %1 cannot be reached: %2")
                              .arg(where, probe.lastError().description));

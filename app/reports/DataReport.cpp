@@ -2,7 +2,6 @@
 
 #include "VisitorSchema.h"
 #include "core/Clock.h"
-#include "core/InstallSettings.h"
 #include "core/JetDate.h"
 #include "core/ProgramFolder.h"
 #include "visit.h"
@@ -77,12 +76,11 @@ QString DataReport::connectionString(bool masked) const {
     // The shaping step runs in the program, over the register the installation's setting names: the
     // file below the current directory (DataSource) with the setting's password, or the server. The
     // password is never shown.
-    const QString folder = tb::ProgramFolder::path();
-    const bool server = tb::InstallSettings::engine(folder) == tb::InstallSettings::Engine::PostgreSQL;
+    const QString registerString =
+        Visit::ConnectionString(tb::ProgramFolder::path(), QDir::toNativeSeparators(DataSource()));
     const QString connect = QStringLiteral("PROVIDER=Tallowbrook.Shape;DATA PROVIDER=") +
-                            (server ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLCipher")) +
-                            QStringLiteral(";Persist Security Info=False;") +
-                            Visit::ConnectionString(folder, QDir::toNativeSeparators(DataSource()));
+                            tb::Connection::engineNameOf(registerString) +
+                            QStringLiteral(";Persist Security Info=False;") + registerString;
     return masked ? Visit::MaskPassword(connect) : connect;
 }
 

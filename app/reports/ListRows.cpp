@@ -5,6 +5,7 @@
 #include "reports/GroupedKeys.h"
 
 #include "data/Recordset.h"
+#include "data/Transaction.h"
 
 #include <QHash>
 
@@ -108,11 +109,18 @@ bool dayValue(const tb::Recordset* set, double* day) {
 
 } // namespace
 
-bool ListRows::openIndexed(std::unique_ptr<tb::Connection> con, tb::DbError* error) {
+// A connection and the read transaction open on it, handed on together: the transaction ends (rolled
+// back unless committed) before the connection goes.
+struct ListRows::OpenRead {
+    std::unique_ptr<tb::Connection> connection;
+    std::unique_ptr<tb::Transaction> transaction;
+};
+
+bool ListRows::openIndexed(std::unique_ptr<OpenRead> read, tb::DbError* error) {
+    tb::Connection* con = read->connection.get();
     const auto fail = [&] {
         if (error)
             *error = con->lastError();
-        con->RollbackTrans();
         return false;
     };
     // Every group's size and how many of its visits have the counted field, in the list's order.
@@ -150,26 +158,28 @@ bool ListRows::openIndexed(std::unique_ptr<tb::Connection> con, tb::DbError* err
             return fail();
     }
     if (qint64(m_ids.size()) >= m_facts.count) {
-        con->CommitTrans();
+        read->transaction->commit();
         return true;
     }
     // The rest on the same transaction, so the IDs are the ones counted; the list waits for them only
     // where a page needs a row beyond the first ones.
-    m_rest = std::async(std::launch::async,
-                        [con = std::move(con),
-                         sql = m_statement.indexedKeys]() -> std::shared_ptr<const std::vector<qint64>> {
-                            auto all = std::make_shared<std::vector<qint64>>();
-                            IdSink sink(*all);
-                            const bool read = con->ExecutePartsInto(sql, {QVariantList{}}, sink);
-                            if (!read) {
-                                con->RollbackTrans();
-                                return nullptr;
-                            }
-                            con->CommitTrans();
-                            all->shrink_to_fit();
-                            return all;
-                        })
-                 .share();
+    m_rest =
+        std::async(std::launch::async,
+                   [read = std::move(read),
+                    sql = m_statement.indexedKeys]() mutable -> std::shared_ptr<const std::vector<qint64>> {
+                       auto all = std::make_shared<std::vector<qint64>>();
+                       IdSink sink(*all);
+                       const bool done = read->connection->ExecutePartsInto(sql, {QVariantList{}}, sink);
+                       if (done)
+                           read->transaction->commit();
+                       // Ended and closed now: the task itself is kept as long as the list.
+                       read.reset();
+                       if (!done)
+                           return nullptr;
+                       all->shrink_to_fit();
+                       return all;
+                   })
+            .share();
     return true;
 }
 
@@ -184,9 +194,14 @@ std::shared_ptr<ListRows> ListRows::Open(const QString& connectionString, Statem
     if (read && list->grouped()) {
         // One read transaction: the look for the index (a purge dropping it cannot come between the look
         // and the read), the bounds and every part see the same register.
-        const bool began = con->BeginTrans();
-        if (began && list->m_statement.indexed && list->m_statement.indexed(*con))
-            return list->openIndexed(std::move(con), error) ? list : nullptr;
+        auto transaction = std::make_unique<tb::Transaction>(*con, tb::Transaction::Kind::Read);
+        const bool began = transaction->began();
+        if (began && list->m_statement.indexed && list->m_statement.indexed(*con)) {
+            auto open = std::make_unique<OpenRead>();
+            open->connection = std::move(con);
+            open->transaction = std::move(transaction);
+            return list->openIndexed(std::move(open), error) ? list : nullptr;
+        }
         GroupedKeys keys;
         QList<QVariantList> parts;
         qint64 span = 0;
@@ -201,9 +216,8 @@ std::shared_ptr<ListRows> ListRows::Open(const QString& connectionString, Statem
         // The error of the read, not of the end of its transaction.
         failure = con->lastError();
         if (read)
-            read = con->CommitTrans();
-        else if (began)
-            con->RollbackTrans();
+            read = transaction->commit();
+        transaction.reset();
         if (read) {
             GroupedKeys::Result ordered = keys.finish();
             list->m_ids = std::move(ordered.ids);

@@ -90,11 +90,12 @@ public:
 private:
     struct Window;
     class KeySink;
+    struct OpenRead;
 
     ListRows() = default;
     bool grouped() const { return !m_statement.groupField.isEmpty(); }
-    // Opens a grouped list through its index inside the read transaction begun on `con`, which it ends.
-    bool openIndexed(std::unique_ptr<tb::Connection> con, tb::DbError* error);
+    // Opens a grouped list through its index inside the read transaction open on `read`, which it ends.
+    bool openIndexed(std::unique_ptr<OpenRead> read, tb::DbError* error);
     // Where a row of a list (group -1) or of a group stands in the array of identifiers; -1 outside.
     qsizetype position(int group, int row) const;
     std::shared_ptr<const Window> readWindow(qsizetype first, qsizetype count, tb::DbError* error) const;

@@ -3,6 +3,7 @@
 #include "core/InstallSettings.h"
 #include "core/ProgramFolder.h"
 #include "core/Prompt.h"
+#include "data/Connection.h"
 
 namespace RegisterCheck {
 
@@ -117,8 +118,7 @@ bool Report(Visit::RegisterState state, bool unknownIsBroken) {
     case State::Unknown:
         if (!unknownIsBroken)
             return true;
-        if (tb::InstallSettings::engine(tb::ProgramFolder::path()) ==
-            tb::InstallSettings::Engine::PostgreSQL) {
+        if (!tb::Connection(Visit::ConnectionString(tb::ProgramFolder::path())).hasFile()) {
             const auto server = tb::InstallSettings::server(tb::ProgramFolder::path());
             show(QStringLiteral("The database %1 on the server %2 cannot be read just now.")
                      .arg(server.database, serverName(server)),

@@ -12,9 +12,9 @@
 #include "shell/frmMain.h"
 #include "shell/frmSplash.h"
 
-#include "core/InstallSettings.h"
 #include "core/ProgramFolder.h"
 #include "core/Prompt.h"
+#include "data/Connection.h"
 #include "profile/frmAddConfig.h"
 #include "reports/ReportCommands.h"
 #include "widgets/BusyCursor.h"
@@ -193,7 +193,7 @@ bool DatabaseExists() {
     if (QDir::currentPath() != folder)
         QDir::setCurrent(folder);
     // A register on a server has no file here; the register check says whether the server has it.
-    if (tb::InstallSettings::engine(folder) == tb::InstallSettings::Engine::PostgreSQL)
+    if (!tb::Connection(Visit::ConnectionString(folder)).hasFile())
         return true;
     const QString file = tb::ProgramFolder::databaseFile();
     struct stat info {};
@@ -207,9 +207,8 @@ bool DatabaseExists() {
 void LoadCompanyProfile() {
     rsData = std::make_unique<tb::Recordset>();
     rsData = objVisit ? objVisit->LoadConfig() : nullptr;
-    const bool onServer =
-        tb::InstallSettings::engine(tb::ProgramFolder::path()) == tb::InstallSettings::Engine::PostgreSQL;
-    if (!rsData && (onServer || QFileInfo::exists(tb::ProgramFolder::databaseFile()))) {
+    const bool file = tb::Connection(Visit::ConnectionString(tb::ProgramFolder::path())).hasFile();
+    if (!rsData && (!file || QFileInfo::exists(tb::ProgramFolder::databaseFile()))) {
         // A register that is there but cannot be read is never offered the first-run form: that would
         // look like lost data. The start says why and ends.
         SetStartupHourglass(false);

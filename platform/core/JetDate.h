@@ -26,6 +26,16 @@ QDateTime toDateTime(double days); // naive; to the millisecond
 // ten million days either way), for which only toDateTime answers.
 bool split(double days, qint64* dayCount, qint64* msOfDay);
 QDateTime naive(const QDate& date, const QTime& time);
+// The value of a day count and a millisecond of that day (the reverse of split).
+double fromDayAndMs(qint64 dayCount, qint64 msOfDay);
+
+// The ISO texts a database server gives, read without building a date: a million visits have two dates
+// each. A date "YYYY-MM-DD" (alone, or followed by a blank and more) as its day count from the zero date;
+// false for a text that is no date of the years 1 to 9999 (infinity, a year BC).
+bool dayOfIso(const char* text, int length, qint64* dayCount);
+// A time "HH:MM:SS[.ffffff]" (anything after it, a zone say, ignored) as its millisecond of the day,
+// rounded; 24:00:00 is the last millisecond of the day, so a time of day never reaches the next day.
+bool msOfIsoTime(const char* text, int length, qint64* msOfDay);
 
 // The time alone, on the zero date, and the date alone, at midnight.
 QDateTime timeOnly(const QTime& time);

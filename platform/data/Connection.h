@@ -4,6 +4,7 @@
 #include "data/Recordset.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -14,7 +15,7 @@ struct sqlite3;
 
 namespace tb {
 
-class PgConnection;
+class Engine;
 
 // Takes the rows of a read as the engine steps them, with no record set in between: what a long list
 // reads when it keeps its own compact form of the few columns it shows. A read may run in parts at once
@@ -41,10 +42,13 @@ struct DbError {
     bool isError() const { return number != 0; }
 };
 
-// A connection to the encrypted register file. Its connection string is key=value pairs separated by
-// semicolons (keys case-insensitive); the ones it reads are "Data Source" (the file) and
-// "Database Password" (also "Jet OLEDB:Database Password"). The file is never created here: opening a
-// missing file fails.
+// A connection to the register: the encrypted file or a PostgreSQL server, each an Engine of its own
+// (SqlCipherEngine, PgEngine) that the connection owns; what is the same for both (the checks of misuse,
+// reads in parts and their retry, the shaping step) is written here once.
+//
+// The register file: the connection string is key=value pairs separated by semicolons (keys
+// case-insensitive); the ones it reads are "Data Source" (the file) and "Database Password" (also
+// "Jet OLEDB:Database Password"). The file is never created here: opening a missing file fails.
 //
 // The file is in the engine's own form: the key is the one the engine derives from the password and the
 // salt in the file's first 16 bytes (see KeyDerivation), derived once per process for each file salt, and
@@ -72,23 +76,20 @@ struct DbError {
 //   most busyTimeout(), for every other write transaction on the database to end, and then reads what
 //   they committed: one writer at a time, as on the file. Plain statements outside a write transaction do
 //   not wait for it.
-// - ExecuteParts and ExecutePartsInto run the first part here and each other part at the same time on a
-//   login of its own, in this transaction's state of the register (its snapshot, exported to them); a part
-//   whose login cannot be had runs here after the first. Each part reads through a cursor, a piece of
-//   rows at a time, so the client never holds a part's whole answer; a part that fails fails the read.
-//   Execute inside a BeginTrans reads the same way (a list or a report can be large); elsewhere it reads
-//   the whole answer at once.
+// - ExecuteParts and ExecutePartsInto run each other part on a login of its own, in this transaction's
+//   state of the register (its snapshot, exported to them). Each part reads through a cursor, a piece of
+//   rows at a time, so the client never holds a part's whole answer. Execute inside a BeginTrans reads the
+//   same way (a list or a report can be large); elsewhere it reads the whole answer at once.
 // - lastErrorIsBusy() is true where trying again shortly makes sense: a serialization failure or a
 //   deadlock (another transaction won), a lock not granted in time, a server starting, shutting down or
 //   full, and an established connection lost. A server that cannot be reached at all is not busy.
 // - CheckFile reports a server it cannot reach as Unreachable, a database or tables that are not there as
 //   Missing, a refused login or read as NoAccess.
 // - handle() is nullptr, dataSource() empty, and PRAGMA statements or the file's catalogue are refused:
-//   code that needs them asks engine().
+//   what code needs of them is a method here (setCacheSize, storedIndexes), and what exists on one engine
+//   only is asked as a capability (hasFile, keepsIndexStatements, generatesIdsInInsert).
 class Connection {
 public:
-    enum class Engine { SQLCipher, PostgreSQL };
-
     // Where the register's server is (see above).
     using ServerSettings = tb::ServerSettings;
 
@@ -102,7 +103,28 @@ public:
     // set, each value quoted as in connectionString.
     static QString serverConnectionString(const ServerSettings& server);
 
-    Engine engine() const;
+    // The connection string of the register that the installation setting in `programFolder` names (see
+    // InstallSettings): the file (`databaseFile`, or the one below the folder) with the setting's password,
+    // or the server. An engine the setting names that is not known gives "Engine=<name>;", which Open
+    // refuses by name.
+    static QString installationString(const QString& programFolder, const QString& databaseFile = QString());
+
+    // The engine's name as connection strings give it: "SQLCipher" (also for a name Open refuses) or
+    // "PostgreSQL"; for a connection, and for a connection string without making one.
+    QString engineName() const;
+    static QString engineNameOf(const QString& connectionString);
+
+    // What exists on one engine only.
+    // The register is a file on this computer (dataSource): true on the file, false on the server.
+    bool hasFile() const;
+    // A statement can take the next number from a sequence inside its insert, without waiting for other
+    // writers: the server. The file has no sequences: its next number is read under the write lock.
+    bool generatesIdsInInsert() const;
+    // The register keeps the statement that made each index (see storedIndexes), so an index can be
+    // dropped and made again as it was, and indexes of the library's own making added to an older
+    // register: the file. On the server the setup makes every index with the tables, and the server keeps
+    // them up to date and picks among them by itself.
+    bool keepsIndexStatements() const;
 
     // How long an operation waits for a lock held by another connection before it fails (2 s), for the
     // connections opened from then on. Tests that hold a lock on purpose shorten it. Returns the old one.
@@ -131,8 +153,10 @@ public:
     // What state the file is in, for the start-up to say what is wrong: it opens the file (rewriting a
     // file of the older key form once) and has the engine check every page. Leaves the connection closed.
     // On the server: Unreachable when it does not answer (see above).
+    // On the server `tables` are the tables a register holds: a database without all of them is Missing,
+    // and the first one is read to prove that the user may.
     enum class FileState { Sound, Missing, NoAccess, NotOpenable, Damaged, Busy, Failed, Unreachable };
-    FileState CheckFile();
+    FileState CheckFile(const QStringList& tables = {});
 
     // Runs one statement with bound values ("?" placeholders; QVariant null, integers, doubles,
     // QString, and QDateTime as a date/time value). A statement that yields columns gives a detached
@@ -141,17 +165,18 @@ public:
 
     // Runs one read statement once for each list of values and gives one record set: the rows of the
     // first run, then of the second, and so on. The first run goes on this connection; each other run on
-    // a connection of its own to the same file, in a thread of its own, so a large read uses more than one
-    // core. It must be called inside a transaction of this connection: its read lock is taken first and
-    // kept to the end, so no write can be committed before every run has begun, and all runs read the
-    // same state of the file. A run whose own connection cannot start (the file busy, say) runs here
-    // instead. nullptr on failure, with the error in lastError().
+    // a connection of its own to the same register, in a thread of its own, so a large read uses more
+    // than one core. With more than one list it must be called inside a transaction of this connection,
+    // whose state of the register every run reads (on the file its read lock is taken first and kept to
+    // the end, so no write can be committed before every run has begun). The other connections wait for a
+    // lock a shorter time than this one. A run whose own connection cannot start (the file busy, say) or
+    // fails on the way runs here again after the first. nullptr on failure, with the error in lastError().
     std::unique_ptr<Recordset> ExecuteParts(const QString& sql, const QList<QVariantList>& parts);
 
     // The same read as ExecuteParts (one run per list of values, the others on connections and threads
-    // of their own, the same transaction rule for more than one part), but each run hands its rows to
-    // `sink` as part i instead of building a record set. False on failure, with the error in lastError();
-    // the sink's rows then mean nothing.
+    // of their own, the same transaction rule), but each run hands its rows to `sink` as part i instead of
+    // building a record set; a part run again here is first restarted in the sink. False on failure, with
+    // the error in lastError(); the sink's rows then mean nothing.
     bool ExecutePartsInto(const QString& sql, const QList<QVariantList>& parts, RowSink& sink);
 
     // The values of a read in parts over a table's ID: ranges of ID, one per core (at most maxParts), none
@@ -169,6 +194,18 @@ public:
     // into one parent row per distinct value of the column (in ascending order of that value), each
     // carrying the column and the chapter `child` with its rows in the inner order.
     std::unique_ptr<Recordset> ExecuteShape(const QString& shapeCommand, const QVariantList& params = {});
+
+    // An index of a table and the statement that made it.
+    struct StoredIndex {
+        QString name;
+        QString statement;
+    };
+    // The indexes of `table` that the register keeps the statements of, in the order of their names
+    // (none where it keeps none, see keepsIndexStatements). False on failure.
+    bool storedIndexes(const QString& table, QList<StoredIndex>* indexes);
+    // A page cache of this many KiB for this connection, taken only as pages are read and given back when
+    // it closes (the file; the server keeps its own cache, and this does nothing there).
+    bool setCacheSize(int kibibytes);
 
     const DbError& lastError() const;
     // Whether the last failure was another connection holding the file (worth trying again shortly).

@@ -14,8 +14,8 @@ namespace tb {
 // - "?" placeholders become $1, $2, ... in order ("?N" becomes $N).
 // - "[Alias]" becomes "Alias".
 // - A bare word that names a table or a column of the server's schema (any case) becomes that name quoted
-//   as the schema spells it: the server's tables keep the spelling of the file's ("tblVisitor",
-//   "VisitorID"), so a record set's field names read the same on both engines.
+//   as the schema spells it: the server's tables keep the spelling of the file's (mixed case, say), so a
+//   record set's field names read the same on both engines.
 // - Now() becomes the moment from Clock, bound as one more value after the caller's ($n::timestamp), so a
 //   test's clock is the server's "now" too; "Now() + d" and "Now() - d" (a number of days, whole or not,
 //   or a placeholder) become that moment moved by d days.
@@ -31,8 +31,8 @@ namespace tb {
 //   server cuts such a name at 63 bytes; the connection gives the record set the whole name
 //   (fieldNames).
 // - LIMIT and everything else pass as they are.
-// PRAGMA statements and the file engine's catalogue (sqlite_master) are refused: code that needs them asks
-// Connection::engine() and takes another path on the server.
+// PRAGMA statements and the file engine's catalogue (sqlite_master) are refused: what code needs of them
+// is a method of Connection, which each engine answers in its own way.
 class PgTranslator {
 public:
     // What the translation needs to know of the server's schema: table and column names by their lower

@@ -97,8 +97,8 @@ TEST_P(RegisterSettingTest, GivesTheStateAndTheConnectionString) {
     }
     // The connection made from it is of the engine the setting names.
     const bool server = QByteArray(c.ini ? c.ini : "").toLower().contains("engine=postgresql");
-    EXPECT_EQ(tb::Connection(Visit::ConnectionString(folder.path())).engine(),
-              server ? tb::Connection::Engine::PostgreSQL : tb::Connection::Engine::SQLCipher);
+    EXPECT_EQ(tb::Connection(Visit::ConnectionString(folder.path())).engineName(),
+              server ? "PostgreSQL" : "SQLCipher");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegisterSettingTest, ::testing::ValuesIn(kSettings),

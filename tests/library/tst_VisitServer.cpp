@@ -68,7 +68,7 @@ TEST_F(ServerTest, CheckInTakesTheSequencesNumberAndGivesBackWhatWasStored) {
     EXPECT_EQ(Visit::CheckRegister(), Visit::RegisterState::Sound);
     Visit visit;
     ASSERT_NE(visit.conDataBase(), nullptr);
-    EXPECT_EQ(visit.conDataBase()->engine(), tb::Connection::Engine::PostgreSQL);
+    EXPECT_EQ(visit.conDataBase()->engineName(), "PostgreSQL");
     EXPECT_FALSE(visit.strConnect().contains(g_server->password()));
     EXPECT_TRUE(visit.AddMissingIndexes()); // the setup made them; nothing of the file's is run
 

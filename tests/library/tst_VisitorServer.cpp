@@ -89,8 +89,10 @@ TEST_F(ServerRegisterTest, TheSchemaIsMadeOnlyWhereItIsMissingAndKeepsTheData) {
 
 TEST_F(ServerRegisterTest, AnUnreachableOrEmptyServerIsNamedAtStartUp) {
     ASSERT_TRUE(g_server->createDatabase("empty")) << g_server->error().toStdString();
-    EXPECT_EQ(Connection(g_server->connectionString("empty")).CheckFile(), Connection::FileState::Missing);
-    EXPECT_EQ(Connection(newServerRegister()).CheckFile(), Connection::FileState::Sound);
+    EXPECT_EQ(Connection(g_server->connectionString("empty")).CheckFile(VisitorSchema::Tables()),
+              Connection::FileState::Missing);
+    EXPECT_EQ(Connection(newServerRegister()).CheckFile(VisitorSchema::Tables()),
+              Connection::FileState::Sound);
     QString reason;
     EXPECT_FALSE(
         VisitorSchema::CreateOnServer(g_server->connectionString("empty", "not-the-password"), &reason));

@@ -61,10 +61,11 @@ protected:
 };
 
 TEST_F(ServerTest, SaysWhichEngineItIs) {
-    EXPECT_EQ(con->engine(), Connection::Engine::PostgreSQL);
+    EXPECT_EQ(con->engineName(), "PostgreSQL");
+    EXPECT_FALSE(con->hasFile());
     EXPECT_EQ(con->handle(), nullptr);
-    EXPECT_EQ(Connection(Connection::connectionString("/tmp/x.mdb", "pw")).engine(),
-              Connection::Engine::SQLCipher);
+    EXPECT_EQ(Connection(Connection::connectionString("/tmp/x.mdb", "pw")).engineName(), "SQLCipher");
+    EXPECT_TRUE(Connection(Connection::connectionString("/tmp/x.mdb", "pw")).hasFile());
 }
 
 TEST_F(ServerTest, ConnectionStringQuotesEveryValue) {
@@ -497,8 +498,34 @@ TEST_F(ServerTest, AReadInPartsComesInPiecesAndReadsAsOneRead) {
     ASSERT_TRUE(con->CommitTrans());
 }
 
-// A part that fails after some of its pieces were read fails the whole read, on this connection or on a
-// login of its own, with the server's error; nothing of it is given as a result.
+// A part whose own login fails after some of its pieces were read is read again here, as on the file;
+// the read gives every row once, and the sink hears that the part starts again.
+TEST_F(ServerTest, APartThatFailsMidwayOnItsLoginIsReadAgainHere) {
+    makeTable(*con);
+    ASSERT_GE(con->ExecuteNonQuery("INSERT INTO tblAll (ID) SELECT i FROM generate_series(1, 20000) AS i"), 0)
+        << error();
+    ASSERT_TRUE(con->BeginTrans());
+    const auto pid = con->Execute("SELECT pg_backend_pid() AS Pid");
+    ASSERT_TRUE(pid) << error();
+    // Divides by zero past ID 15000 on any login but this one: in a later piece of the second part.
+    const QString sql = "SELECT ID, 100 / (CASE WHEN pg_backend_pid() = ? OR ID < 15000 THEN 1 ELSE 0 END) "
+                        "AS Share FROM tblAll WHERE ID BETWEEN ? AND ? ORDER BY ID";
+    const QVariant here = pid->field(0);
+    const QList<QVariantList> parts = {{here, 1, 10000}, {here, 10001, 20000}};
+    auto rs = con->ExecuteParts(sql, parts);
+    ASSERT_TRUE(rs) << error();
+    EXPECT_EQ(rs->RecordCount(), 20000);
+    EXPECT_EQ(rs->value(19999, 0).toLongLong(), 20000);
+    CollectingSink sink;
+    ASSERT_TRUE(con->ExecutePartsInto(sql, parts, sink)) << error();
+    ASSERT_EQ(sink.parts.size(), 2u);
+    EXPECT_EQ(sink.parts[1].size(), 10000) << "the rows of the failed login are forgotten";
+    EXPECT_EQ(sink.parts[1].front().front(), "i:10001");
+    EXPECT_TRUE(con->CommitTrans()) << error();
+}
+
+// A part that fails after some of its pieces were read, here and on a login of its own alike, fails the
+// whole read with the server's error; nothing of it is given as a result.
 TEST_F(ServerTest, APartThatFailsMidwayFailsTheRead) {
     makeTable(*con);
     ASSERT_GE(con->ExecuteNonQuery("INSERT INTO tblAll (ID) SELECT i FROM generate_series(1, 20000) AS i"), 0)
@@ -613,15 +640,18 @@ TEST_F(ServerTest, OverTcpTheSslModeIsTheClientLibrarys) {
     EXPECT_EQ(secure.CheckFile(), Connection::FileState::Unreachable);
 }
 
-TEST_F(ServerTest, CheckFileWantsTheRegistersTables) {
+TEST_F(ServerTest, CheckFileWantsTheTablesItIsGiven) {
     Connection c(g_server->connectionString("register"));
+    const QStringList tables = {"tblVisitor", "tblConfig"};
     // The tables are made in the schema test, which this check does not look at: there are none.
-    EXPECT_EQ(c.CheckFile(), Connection::FileState::Missing);
+    EXPECT_EQ(c.CheckFile(tables), Connection::FileState::Missing);
     EXPECT_TRUE(c.lastError().description.contains("tables")) << c.lastError().description.toStdString();
     EXPECT_FALSE(c.isOpen());
+    EXPECT_EQ(c.CheckFile(), Connection::FileState::Sound) << "no tables asked for: the server answers";
     ASSERT_GE(con->ExecuteNonQuery("CREATE TABLE public.\"tblVisitor\" (\"ID\" bigint)"), 0) << error();
+    EXPECT_EQ(c.CheckFile(tables), Connection::FileState::Missing) << "one of the two";
     ASSERT_GE(con->ExecuteNonQuery("CREATE TABLE public.\"tblConfig\" (\"Company\" text)"), 0) << error();
-    EXPECT_EQ(c.CheckFile(), Connection::FileState::Sound) << c.lastError().description.toStdString();
+    EXPECT_EQ(c.CheckFile(tables), Connection::FileState::Sound) << c.lastError().description.toStdString();
     ASSERT_GE(con->ExecuteNonQuery("DROP TABLE public.\"tblVisitor\", public.\"tblConfig\""), 0) << error();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Connection.h"
+#include "data/Engine.h"
 #include "data/PgTranslator.h"
 
 #include <QByteArray>
@@ -15,48 +15,45 @@ struct pg_result;
 
 namespace tb {
 
-// The register on a PostgreSQL server, through libpq: what Connection does when its connection string
-// says Engine=PostgreSQL. Statements are translated (PgTranslator), prepared once per connection, and run
-// with their values sent as text in the form the server expects for each one (a date where it wants a
-// date, whatever the caller bound). Rows come back as the file engine gives them: date and time columns
-// as date/time values (days since 30 December 1899), truth values as 0 and 1.
-class PgConnection {
+// The register on a PostgreSQL server, through libpq (see Connection for the connection string's keys
+// and what differs on the server). Statements are translated (PgTranslator), prepared once per
+// connection, and run with their values sent as text in the form the server expects for each one (a date
+// where it wants a date, whatever the caller bound). Rows come back as the file engine gives them: date
+// and time columns as date/time values (days since 30 December 1899), truth values as 0 and 1.
+class PgEngine : public Engine {
 public:
     // The settings are the connection string's pairs, keys in lower case.
-    PgConnection(const QHash<QString, QString>& settings, int busyTimeoutMs);
-    ~PgConnection();
-    PgConnection(const PgConnection&) = delete;
-    PgConnection& operator=(const PgConnection&) = delete;
+    PgEngine(const QHash<QString, QString>& settings, int busyTimeoutMs);
+    ~PgEngine() override;
 
-    bool open();
-    bool close();
-    bool isOpen() const;
+    QString name() const override { return QStringLiteral("PostgreSQL"); }
+    bool open() override;
+    void close() override;
+    bool isOpen() const override;
+    bool begin(bool write) override;
+    bool commit() override;
+    bool rollback() override;
+    bool inTransaction() const override;
+    std::unique_ptr<Recordset> execute(const QString& sql, const QVariantList& params) override;
+    // Inside a transaction the rows come through a cursor, a piece at a time (see readPieces); outside
+    // one, in one answer.
+    bool executeInto(const QString& sql, const QVariantList& params, RowSink& sink, int part) override;
+    int executeNonQuery(const QString& sql, const QVariantList& params) override;
+    bool shareState(int helperBusyTimeoutMs, PartOpener* opener) override;
+    Connection::FileState check(const QStringList& tables) override;
+    // The server's indexes are made by the setup with its tables and kept up to date by the server.
+    bool storedIndexes(const QString&, QList<Connection::StoredIndex>* indexes) override {
+        indexes->clear();
+        return true;
+    }
+    bool keepsIndexStatements() const override { return false; }
+    bool setCacheSize(int) override { return true; } // the server keeps its own
+    bool hasFile() const override { return false; }
+    bool generatesIdsInInsert() const override { return true; }
+    void fail(int number, const QString& description) override;
+    void clearErrors() override;
+    bool lastErrorIsBusy() const override;
 
-    bool begin(bool write);
-    bool commit();
-    bool rollback();
-    bool inTransaction() const;
-
-    std::unique_ptr<Recordset> execute(const QString& sql, const QVariantList& params);
-    // A read in parts (see Connection::ExecuteParts): part 0 here, each other part at the same time on a
-    // login of its own in a thread of its own, in this transaction's state of the register. `runPart`
-    // runs one part on the connection it is given; false stops the read with that connection's error.
-    bool runParts(int parts, const std::function<bool(PgConnection&, int)>& runPart);
-    // The rows of a read handed to `sink` as part `part`. Inside a transaction they come through a cursor,
-    // a piece at a time (see readPieces); outside one, in one answer.
-    bool executeInto(const QString& sql, const QVariantList& params, RowSink& sink, int part);
-    // The rows of a read added to `into`, whose fields are set from the read when it has none yet; as
-    // executeInto, a piece at a time inside a transaction.
-    bool executeSet(const QString& sql, const QVariantList& params, Recordset& into);
-    int executeNonQuery(const QString& sql, const QVariantList& params);
-
-    Connection::FileState checkServer();
-
-    const DbError& error() const { return m_error; }
-    bool lastErrorIsBusy() const;
-    void clearErrors();
-    // An error found by the caller (a misuse), with the number the file engine gives the same fault.
-    void fail(int number, const QString& description);
     // Where the server is, for messages: "database on host:port"; never the password.
     QString describe() const;
 
@@ -91,6 +88,9 @@ private:
     pg_result* run(const Prepared& statement, const QVariantList& params);
     pg_result* runNamed(const QByteArray& name, const Prepared& statement, const QVariantList& params);
     static bool isSelect(const Prepared& statement);
+    // The rows of a read added to `into`, whose fields are set from the read when it has none yet; as
+    // executeInto, a piece at a time inside a transaction.
+    bool executeSet(const QString& sql, const QVariantList& params, Recordset& into);
     bool read(const QString& sql, const QVariantList& params, const TakeRows& take);
     bool readPieces(const QString& sql, const Prepared& statement, const QVariantList& params,
                     const TakeRows& take);
@@ -101,12 +101,10 @@ private:
     void failWith(const QByteArray& state, const QString& message);
     void failFromResult(pg_result* result);
     void failToConnect();
-    bool requireOpen();
 
     QHash<QString, QString> m_settings;
     int m_busyTimeoutMs;
     pg_conn* m_conn = nullptr;
-    DbError m_error;
     QByteArray m_state; // the SQLSTATE of the last failure
     PgTranslator::Catalogue m_catalogue;
     QHash<QString, Prepared> m_prepared;

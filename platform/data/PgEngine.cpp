@@ -1,4 +1,4 @@
-#include "data/PgConnection.h"
+#include "data/PgEngine.h"
 
 #include "core/Clock.h"
 #include "core/JetDate.h"
@@ -28,9 +28,8 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid 
               kFloat8 = 701, kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestampTz = 1184,
               kTimeTz = 1266, kNumeric = 1700;
 
-// The numbers the file engine gives the same faults of the caller, so a caller reads them alike.
+// The number the file engine gives the same fault of the caller, so a caller reads them alike.
 constexpr int kMisuse = 21; // SQLITE_MISUSE
-constexpr int kRange = 25;  // SQLITE_RANGE
 
 // One writer at a time, as in the register file: every write transaction takes this lock of the database
 // first ("tbwriter" in ASCII).
@@ -187,74 +186,6 @@ Column columnOf(Oid type) {
     }
 }
 
-int digits(const char* p, int n, bool* ok) {
-    int value = 0;
-    for (int i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9') {
-            *ok = false;
-            return 0;
-        }
-        value = value * 10 + (p[i] - '0');
-    }
-    return value;
-}
-
-constexpr double kMsPerDay = 86400000.0;
-
-// The days from 30 December 1899 (the file engine's day 0) to a day of the proleptic Gregorian calendar,
-// counted with whole numbers alone: a million visits have two dates each.
-qint64 daysFromZero(int year, int month, int day) {
-    year -= month <= 2 ? 1 : 0;
-    const int era = (year >= 0 ? year : year - 399) / 400;
-    const int yearOfEra = year - era * 400;
-    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    constexpr qint64 kZeroFrom0000March = 693899; // 30 December 1899, counted the same way
-    return qint64(era) * 146097 + dayOfEra - kZeroFrom0000March;
-}
-
-// "YYYY-MM-DD" (the server's ISO form) as days from day 0; false when it is not a date of the common era
-// (infinity, a year past 9999, or one followed by " BC").
-bool parseDays(const char* p, int n, qint64* days) {
-    bool ok = true;
-    if (n < 10 || p[4] != '-' || p[7] != '-' || (n > 10 && p[10] != ' '))
-        return false;
-    if (n >= 13 && p[n - 3] == ' ' && p[n - 2] == 'B' && p[n - 1] == 'C')
-        return false;
-    const int year = digits(p, 4, &ok), month = digits(p + 5, 2, &ok), day = digits(p + 8, 2, &ok);
-    if (!ok || year < 1 || month < 1 || month > 12 || day < 1)
-        return false;
-    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
-        return false;
-    *days = daysFromZero(year, month, day);
-    return true;
-}
-
-// "HH:MM:SS[.ffffff][+zz]" to the millisecond, rounded; -1 when it is not a time. 24:00:00 is the last
-// millisecond of the day: a time of day never reaches the next day.
-qint64 parseTimeMs(const char* p, int n) {
-    bool ok = true;
-    if (n < 8 || p[2] != ':' || p[5] != ':')
-        return -1;
-    qint64 ms = (digits(p, 2, &ok) * 3600LL + digits(p + 3, 2, &ok) * 60LL + digits(p + 6, 2, &ok)) * 1000;
-    if (!ok)
-        return -1;
-    if (n > 8 && p[8] == '.') {
-        qint64 micro = 0;
-        int i = 9, places = 0;
-        for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i, ++places) {
-            if (places < 6)
-                micro = micro * 10 + (p[i] - '0');
-        }
-        for (; places < 6; ++places)
-            micro *= 10;
-        ms += (micro + 500) / 1000;
-    }
-    return std::min<qint64>(ms, 86400000 - 1);
-}
-
 // A whole number of days is kept as a whole number, as the file engine keeps it in a date/time column.
 void setDays(double days, Recordset::CellView* cell) {
     if (days == static_cast<double>(static_cast<qint64>(days))) {
@@ -313,30 +244,27 @@ void cellAt(PGresult* result, int row, int column, Column kind, Recordset::CellV
         return;
     case Column::Date: {
         qint64 days = 0;
-        if (!parseDays(text, bytes, &days) || bytes != 10)
+        if (bytes != 10 || !JetDate::dayOfIso(text, bytes, &days))
             return asText();
         cell->kind = Kind::Integer;
         cell->integer = days;
         return;
     }
     case Column::Time: {
-        const qint64 ms = parseTimeMs(text, bytes);
-        if (ms < 0)
+        qint64 ms = 0;
+        if (!JetDate::msOfIsoTime(text, bytes, &ms))
             return asText();
-        setDays(static_cast<double>(ms) / kMsPerDay, cell);
+        setDays(JetDate::fromDayAndMs(0, ms), cell);
         return;
     }
     case Column::Timestamp: {
-        // The whole part counts back before day 0 while the fraction still counts forward, as the file
-        // engine keeps such a moment.
         qint64 days = 0;
-        const qint64 ms = bytes > 11 ? parseTimeMs(text + 11, bytes - 11) : -1;
-        if (!parseDays(text, bytes, &days) || ms < 0)
+        qint64 ms = 0;
+        if (bytes <= 11 || !JetDate::msOfIsoTime(text + 11, bytes - 11, &ms) ||
+            !JetDate::dayOfIso(text, bytes, &days))
             return asText();
-        const double whole = static_cast<double>(days);
-        const double fraction = static_cast<double>(ms) / kMsPerDay;
         cell->kind = Kind::Real;
-        cell->real = whole < 0 ? whole - fraction : whole + fraction;
+        cell->real = JetDate::fromDayAndMs(days, ms);
         return;
     }
     case Column::Bytes: {
@@ -454,14 +382,14 @@ void addRows(PGresult* result, int first, int end, const std::vector<Column>& ki
 
 } // namespace
 
-PgConnection::PgConnection(const QHash<QString, QString>& settings, int busyTimeoutMs)
+PgEngine::PgEngine(const QHash<QString, QString>& settings, int busyTimeoutMs)
     : m_settings(settings), m_busyTimeoutMs(busyTimeoutMs) {}
 
-PgConnection::~PgConnection() {
+PgEngine::~PgEngine() {
     close();
 }
 
-int PgConnection::errorNumber(const QByteArray& state) {
+int PgEngine::errorNumber(const QByteArray& state) {
     int number = 0;
     for (char c : state.left(5)) {
         const int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'Z') ? c - 'A' + 10 : 0;
@@ -470,14 +398,14 @@ int PgConnection::errorNumber(const QByteArray& state) {
     return number;
 }
 
-QString PgConnection::describe() const {
+QString PgEngine::describe() const {
     const QString host = m_settings.value(QStringLiteral("host"), QStringLiteral("localhost"));
     const QString port = m_settings.value(QStringLiteral("port"), QStringLiteral("5432"));
     return QStringLiteral("the database %1 on %2:%3")
         .arg(m_settings.value(QStringLiteral("database")), host, port);
 }
 
-void PgConnection::failWith(const QByteArray& state, const QString& message) {
+void PgEngine::failWith(const QByteArray& state, const QString& message) {
     m_state = state;
     QString text = message.trimmed();
     // The server's and the client library's words never carry the password; this makes sure of it.
@@ -491,13 +419,12 @@ void PgConnection::failWith(const QByteArray& state, const QString& message) {
         text + QStringLiteral(" (SQLSTATE ") + QString::fromLatin1(state) + QLatin1Char(')');
 }
 
-void PgConnection::fail(int number, const QString& description) {
+void PgEngine::fail(int number, const QString& description) {
     m_state.clear();
-    m_error.number = number;
-    m_error.description = description;
+    Engine::fail(number, description);
 }
 
-void PgConnection::failFromResult(PGresult* result) {
+void PgEngine::failFromResult(PGresult* result) {
     QByteArray state = result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
     QString message;
     if (result && PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY))
@@ -515,7 +442,7 @@ void PgConnection::failFromResult(PGresult* result) {
 }
 
 // libpq gives a failed connection no SQLSTATE; its message says what went wrong.
-void PgConnection::failToConnect() {
+void PgEngine::failToConnect() {
     const QString message = QString::fromUtf8(PQerrorMessage(m_conn));
     QByteArray state = "08001";
     if (message.contains(QLatin1String("role")) && message.contains(QLatin1String("does not exist")))
@@ -538,28 +465,21 @@ void PgConnection::failToConnect() {
              QStringLiteral("The PostgreSQL server cannot be reached for %1: %2").arg(describe(), message));
 }
 
-bool PgConnection::requireOpen() {
-    if (m_conn)
-        return true;
-    fail(kMisuse, QStringLiteral("The connection to the database is not open."));
-    return false;
-}
-
-bool PgConnection::lastErrorIsBusy() const {
+bool PgEngine::lastErrorIsBusy() const {
     return m_error.isError() && isRetryable(m_state);
 }
 
-void PgConnection::clearErrors() {
-    m_error = DbError();
+void PgEngine::clearErrors() {
+    Engine::clearErrors();
     m_state.clear();
 }
 
-bool PgConnection::isOpen() const {
+bool PgEngine::isOpen() const {
     return m_conn != nullptr;
 }
 
 // Everything a login is made with: a kept login serves only an open with the same settings.
-QByteArray PgConnection::loginKey() const {
+QByteArray PgEngine::loginKey() const {
     QStringList keys = m_settings.keys();
     keys.sort();
     QByteArray key = QByteArray::number(m_busyTimeoutMs);
@@ -572,7 +492,7 @@ QByteArray PgConnection::loginKey() const {
 // password exchange) costs 30 to 60 ms where the operation itself takes one or two; so a close keeps its
 // login, with the statements prepared on it, for the next open of the same register in this process.
 // Only a login with no transaction open and its settings untouched is kept.
-bool PgConnection::takeIdle() {
+bool PgEngine::takeIdle() {
     const QByteArray key = loginKey();
     for (;;) {
         Idle* idle = nullptr;
@@ -606,7 +526,7 @@ bool PgConnection::takeIdle() {
     }
 }
 
-bool PgConnection::parkIdle() {
+bool PgEngine::parkIdle() {
     if (!m_conn || m_ownSearchPath || PQstatus(m_conn) != CONNECTION_OK ||
         PQtransactionStatus(m_conn) != PQTRANS_IDLE)
         return false;
@@ -638,11 +558,7 @@ bool PgConnection::parkIdle() {
     return true;
 }
 
-bool PgConnection::open() {
-    if (m_conn) {
-        fail(kMisuse, QStringLiteral("The connection to the database is already open."));
-        return false;
-    }
+bool PgEngine::open() {
     if (m_settings.value(QStringLiteral("database")).isEmpty()) {
         fail(kMisuse, QStringLiteral("The connection names no database on the PostgreSQL server."));
         return false;
@@ -654,7 +570,7 @@ bool PgConnection::open() {
     return login();
 }
 
-bool PgConnection::login() {
+bool PgEngine::login() {
     m_reused = false;
     // Dates in ISO form, and in no zone: the register's times are wall-clock times. A lock another
     // connection holds is waited for as long as on the register file. A read through a cursor is always
@@ -724,7 +640,7 @@ bool PgConnection::login() {
 }
 
 // The names of the schema in use, from what this process has read of it already or from the server.
-bool PgConnection::finishOpen() {
+bool PgEngine::finishOpen() {
     {
         QMutexLocker lock(&g_cataloguesLock);
         const auto it = catalogues().constFind(catalogueKey());
@@ -746,9 +662,9 @@ bool PgConnection::finishOpen() {
     return true;
 }
 
-bool PgConnection::close() {
+void PgEngine::close() {
     if (!m_conn)
-        return false;
+        return;
     if (!parkIdle())
         PQfinish(m_conn); // the server rolls back an open transaction
     m_conn = nullptr;
@@ -756,12 +672,11 @@ bool PgConnection::close() {
     m_prepared.clear();
     m_catalogue = {};
     m_ownSearchPath = false;
-    return true;
 }
 
 // The tables and columns of the schema in use, with their spelling, and the columns of the nocase
 // collation (see PgTranslator).
-bool PgConnection::loadCatalogue() {
+bool PgEngine::loadCatalogue() {
     Result result(PQexec(m_conn, "SELECT c.relname, a.attname, coll.collname "
                                  "FROM pg_catalog.pg_class c "
                                  "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
@@ -799,18 +714,17 @@ bool PgConnection::loadCatalogue() {
     return true;
 }
 
-QString PgConnection::catalogueKey() const {
+QString PgEngine::catalogueKey() const {
     QString key;
     for (const char* setting : {"host", "port", "database", "user", "schema"})
         key += m_settings.value(QString::fromLatin1(setting)) + QChar(0);
     return key;
 }
 
-bool PgConnection::runParts(int parts, const std::function<bool(PgConnection&, int)>& runPart) {
-    if (parts <= 1)
-        return parts < 1 || runPart(*this, 0);
-    // The other logins see what this transaction sees: its snapshot, handed to them by its name. Without
-    // one (a server that refuses it), every part runs here, one after another, in this transaction.
+// The other parts read on logins of their own, each in this transaction's state of the register: its
+// snapshot, handed to them by its name. Without one (a server that refuses it), every part runs here, one
+// after another, in this transaction.
+bool PgEngine::shareState(int helperBusyTimeoutMs, PartOpener* opener) {
     QByteArray snapshot;
     {
         Result result(PQexec(m_conn, "SELECT pg_export_snapshot()"));
@@ -818,58 +732,26 @@ bool PgConnection::runParts(int parts, const std::function<bool(PgConnection&, i
             snapshot = QByteArray(PQgetvalue(result.get(), 0, 0));
     }
     static const QRegularExpression snapshotName(QStringLiteral("^[0-9A-Fa-f-]+$"));
-    if (snapshot.isEmpty() || !snapshotName.match(QString::fromLatin1(snapshot)).hasMatch()) {
-        for (int part = 0; part < parts; ++part) {
-            if (!runPart(*this, part))
-                return false;
-        }
+    if (snapshot.isEmpty() || !snapshotName.match(QString::fromLatin1(snapshot)).hasMatch())
         return true;
-    }
-    struct Helper {
-        std::unique_ptr<PgConnection> connection;
-        bool started = false; // the login and the snapshot were taken: the part ran there
-        bool ok = false;
-    };
-    std::vector<Helper> helpers(static_cast<std::size_t>(parts));
-    std::vector<std::thread> threads;
     const QByteArray setSnapshot = "SET TRANSACTION SNAPSHOT '" + snapshot + "'";
-    for (int part = 1; part < parts; ++part) {
-        threads.emplace_back([&, part] {
-            Helper& helper = helpers[static_cast<std::size_t>(part)];
-            helper.connection = std::make_unique<PgConnection>(m_settings, m_busyTimeoutMs);
-            PgConnection& c = *helper.connection;
-            helper.started = c.open() && c.begin(false) && c.exec(setSnapshot.constData());
-            if (helper.started)
-                helper.ok = runPart(c, part);
-            if (c.isOpen()) {
-                if (c.inTransaction())
-                    c.exec("COMMIT");
-                c.close();
-            }
-        });
-    }
-    const bool first = runPart(*this, 0);
-    for (std::thread& thread : threads)
-        thread.join();
-    if (!first)
-        return false;
-    for (int part = 1; part < parts; ++part) {
-        Helper& helper = helpers[static_cast<std::size_t>(part)];
-        if (helper.started && !helper.ok) {
-            m_error = helper.connection->m_error;
-            m_state = helper.connection->m_state;
-            return false;
+    const QHash<QString, QString> settings = m_settings;
+    *opener = [settings, helperBusyTimeoutMs, setSnapshot]() -> std::unique_ptr<Engine> {
+        auto other = std::make_unique<PgEngine>(settings, helperBusyTimeoutMs);
+        if (!other->open())
+            return nullptr;
+        if (!other->begin(false) || !other->exec(setSnapshot.constData())) {
+            if (other->inTransaction())
+                other->rollback();
+            other->close();
+            return nullptr;
         }
-        // A part whose login or snapshot could not be had runs here.
-        if (!helper.started && !runPart(*this, part))
-            return false;
-    }
+        return other;
+    };
     return true;
 }
 
-bool PgConnection::exec(const char* sql) {
-    if (!requireOpen())
-        return false;
+bool PgEngine::exec(const char* sql) {
     Result result(PQexec(m_conn, sql));
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -879,20 +761,14 @@ bool PgConnection::exec(const char* sql) {
     return true;
 }
 
-bool PgConnection::inTransaction() const {
+bool PgEngine::inTransaction() const {
     if (!m_conn)
         return false;
     const PGTransactionStatusType status = PQtransactionStatus(m_conn);
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
 }
 
-bool PgConnection::begin(bool write) {
-    if (!requireOpen())
-        return false;
-    if (inTransaction()) {
-        fail(1, QStringLiteral("A transaction is already open on this connection."));
-        return false;
-    }
+bool PgEngine::begin(bool write) {
     // A read sees one state of the register from its first statement to its end, as on the file. A write
     // transaction waits (a bounded time) for the other writers, so what it reads cannot change before it
     // commits; it reads what they committed, hence READ COMMITTED after the lock.
@@ -924,13 +800,7 @@ bool PgConnection::begin(bool write) {
     return false;
 }
 
-bool PgConnection::commit() {
-    if (!requireOpen())
-        return false;
-    if (!inTransaction()) {
-        fail(1, QStringLiteral("There is no open transaction to commit."));
-        return false;
-    }
+bool PgEngine::commit() {
     if (PQtransactionStatus(m_conn) == PQTRANS_INERROR) {
         exec("ROLLBACK");
         if (!m_error.isError())
@@ -950,20 +820,11 @@ bool PgConnection::commit() {
     return true;
 }
 
-bool PgConnection::rollback() {
-    if (!requireOpen())
-        return false;
-    if (!inTransaction()) {
-        fail(1, QStringLiteral("There is no open transaction to roll back."));
-        return false;
-    }
+bool PgEngine::rollback() {
     return exec("ROLLBACK");
 }
 
-const PgConnection::Prepared* PgConnection::prepare(const QString& sql, const QVariantList& params,
-                                                    bool retried) {
-    if (!requireOpen())
-        return nullptr;
+const PgEngine::Prepared* PgEngine::prepare(const QString& sql, const QVariantList& params, bool retried) {
     auto it = m_prepared.constFind(sql);
     if (it == m_prepared.constEnd()) {
         Prepared statement;
@@ -1010,20 +871,17 @@ const PgConnection::Prepared* PgConnection::prepare(const QString& sql, const QV
         it = m_prepared.insert(sql, std::move(statement));
     }
     if (it->translation.placeholders != params.size()) {
-        fail(kRange, QStringLiteral("The statement takes %1 value(s) but %2 were given.")
-                         .arg(it->translation.placeholders)
-                         .arg(params.size()));
+        failValueCount(it->translation.placeholders, static_cast<int>(params.size()));
         return nullptr;
     }
     return &it.value();
 }
 
-PGresult* PgConnection::run(const Prepared& statement, const QVariantList& params) {
+PGresult* PgEngine::run(const Prepared& statement, const QVariantList& params) {
     return runNamed(statement.name, statement, params);
 }
 
-PGresult* PgConnection::runNamed(const QByteArray& name, const Prepared& statement,
-                                 const QVariantList& params) {
+PGresult* PgEngine::runNamed(const QByteArray& name, const Prepared& statement, const QVariantList& params) {
     const int count = static_cast<int>(statement.types.size());
     std::vector<QByteArray> texts(static_cast<std::size_t>(count));
     std::vector<const char*> values(static_cast<std::size_t>(count), nullptr);
@@ -1043,7 +901,7 @@ PGresult* PgConnection::runNamed(const QByteArray& name, const Prepared& stateme
     return PQexecPrepared(m_conn, name.constData(), count, values.data(), lengths.data(), nullptr, 0);
 }
 
-std::unique_ptr<Recordset> PgConnection::execute(const QString& sql, const QVariantList& params) {
+std::unique_ptr<Recordset> PgEngine::execute(const QString& sql, const QVariantList& params) {
     const Prepared* statement = prepare(sql, params);
     if (!statement)
         return nullptr;
@@ -1075,7 +933,7 @@ std::unique_ptr<Recordset> PgConnection::execute(const QString& sql, const QVari
     return set;
 }
 
-bool PgConnection::executeInto(const QString& sql, const QVariantList& params, RowSink& sink, int part) {
+bool PgEngine::executeInto(const QString& sql, const QVariantList& params, RowSink& sink, int part) {
     std::vector<Column> kinds;
     std::vector<Recordset::CellView> cells;
     std::vector<QByteArray> scratch;
@@ -1102,7 +960,7 @@ bool PgConnection::executeInto(const QString& sql, const QVariantList& params, R
     return true;
 }
 
-bool PgConnection::executeSet(const QString& sql, const QVariantList& params, Recordset& into) {
+bool PgEngine::executeSet(const QString& sql, const QVariantList& params, Recordset& into) {
     std::vector<Column> kinds;
     QByteArray scratch;
     bool started = false;
@@ -1118,7 +976,7 @@ bool PgConnection::executeSet(const QString& sql, const QVariantList& params, Re
 }
 
 // Whether a statement is a read a cursor can run.
-bool PgConnection::isSelect(const Prepared& statement) {
+bool PgEngine::isSelect(const Prepared& statement) {
     static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
     return select.match(statement.translation.sql).hasMatch();
@@ -1126,7 +984,7 @@ bool PgConnection::isSelect(const Prepared& statement) {
 
 // A read's rows, handed to `take` as they come: through a cursor inside a transaction, else the whole
 // answer at once (a cursor lives only as long as its transaction).
-bool PgConnection::read(const QString& sql, const QVariantList& params, const TakeRows& take) {
+bool PgEngine::read(const QString& sql, const QVariantList& params, const TakeRows& take) {
     const Prepared* statement = prepare(sql, params);
     if (!statement)
         return false;
@@ -1143,7 +1001,7 @@ bool PgConnection::read(const QString& sql, const QVariantList& params, const Ta
 }
 
 // The one result of a command sent with PQsendQuery, after its end was read.
-PGresult* PgConnection::nextResult() {
+PGresult* PgEngine::nextResult() {
     PGresult* result = PQgetResult(m_conn);
     while (PGresult* extra = PQgetResult(m_conn)) {
         // None is expected; a failure among them is the one that counts.
@@ -1161,8 +1019,8 @@ PGresult* PgConnection::nextResult() {
 // The rows of a read through a cursor, a piece at a time. The next piece is asked for before this one is
 // converted, so the server makes it meanwhile; each piece is handed to `take` in slices, and between them
 // what has arrived of the next piece is read off the socket. A failure of any piece fails the read.
-bool PgConnection::readPieces(const QString& sql, const Prepared& statement, const QVariantList& params,
-                              const TakeRows& take) {
+bool PgEngine::readPieces(const QString& sql, const Prepared& statement, const QVariantList& params,
+                          const TakeRows& take) {
     // Each statement has a cursor of its own name. A cursor read to its end is left to the end of its
     // transaction, which closes it: a CLOSE would cost every read one more exchange with the server. Only
     // the same statement read again in the same transaction closes it first.
@@ -1226,7 +1084,7 @@ bool PgConnection::readPieces(const QString& sql, const Prepared& statement, con
     return true;
 }
 
-int PgConnection::executeNonQuery(const QString& sql, const QVariantList& params) {
+int PgEngine::executeNonQuery(const QString& sql, const QVariantList& params) {
     const Prepared* statement = prepare(sql, params);
     if (!statement)
         return -1;
@@ -1246,7 +1104,7 @@ int PgConnection::executeNonQuery(const QString& sql, const QVariantList& params
     return std::atoi(PQcmdTuples(result.get()));
 }
 
-Connection::FileState PgConnection::checkServer() {
+Connection::FileState PgEngine::check(const QStringList& tables) {
     using State = Connection::FileState;
     if (!m_conn && !open()) {
         if (m_state == "3D000")
@@ -1261,17 +1119,32 @@ Connection::FileState PgConnection::checkServer() {
     }
     State state = State::Sound;
     // The register is there when its tables are, and this user may read them.
-    Result tables(PQexec(m_conn,
-                         "SELECT count(*) FROM pg_catalog.pg_tables "
-                         "WHERE schemaname = current_schema() AND tablename IN ('tblVisitor', 'tblConfig')"));
-    if (PQresultStatus(tables.get()) != PGRES_TUPLES_OK) {
-        failFromResult(tables.get());
+    QByteArray names = "{";
+    for (const QString& table : tables) {
+        QByteArray name = table.toUtf8();
+        name.replace("\\", "\\\\").replace("\"", "\\\"");
+        if (names.size() > 1)
+            names += ',';
+        names += '"' + name + '"';
+    }
+    names += '}';
+    const char* values[] = {names.constData()};
+    Result found(PQexecParams(m_conn,
+                              "SELECT count(DISTINCT tablename) FROM pg_catalog.pg_tables "
+                              "WHERE schemaname = current_schema() AND tablename = ANY($1::text[])",
+                              1, nullptr, values, nullptr, nullptr, 0));
+    if (PQresultStatus(found.get()) != PGRES_TUPLES_OK) {
+        failFromResult(found.get());
         state = State::Failed;
-    } else if (std::atoi(PQgetvalue(tables.get(), 0, 0)) != 2) {
+    } else if (std::atoi(PQgetvalue(found.get(), 0, 0)) != tables.size()) {
         failWith("42P01", QStringLiteral("The register's tables are not in %1.").arg(describe()));
         state = State::Missing;
-    } else {
-        Result read(PQexec(m_conn, "SELECT 1 FROM \"tblVisitor\" LIMIT 1"));
+    } else if (!tables.isEmpty()) {
+        const QByteArray first = tables.first().toUtf8();
+        char* quoted = PQescapeIdentifier(m_conn, first.constData(), static_cast<size_t>(first.size()));
+        const QByteArray sql = "SELECT 1 FROM " + QByteArray(quoted ? quoted : "") + " LIMIT 1";
+        PQfreemem(quoted);
+        Result read(PQexec(m_conn, sql.constData()));
         if (PQresultStatus(read.get()) != PGRES_TUPLES_OK) {
             failFromResult(read.get());
             state = m_state == "42501" ? State::NoAccess : State::Failed;
