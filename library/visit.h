@@ -19,6 +19,9 @@
 //
 // Values reach the database only as bound parameters. The texts are still stored as the escaping rule
 // leaves them: trimmed of blanks, without NUL characters, an apostrophe stored as one apostrophe.
+//
+// The published operations keep their published names and order here, from conDataBase to StripTic;
+// the library's own additions stand beside the published operation they serve.
 class VISITOR_EXPORT Visit {
 public:
     Visit();
@@ -26,15 +29,15 @@ public:
     Visit(const Visit&) = delete;
     Visit& operator=(const Visit&) = delete;
 
-    // 1. The connection used by every operation; none after a failed creation.
+    // The connection used by every operation; none after a failed creation.
     tb::Connection* conDataBase() const;
     void setConDataBase(std::unique_ptr<tb::Connection> connection);
 
-    // 2. Name of the operation that last reported an error; empty until then.
+    // Name of the operation that last reported an error; empty until then.
     QString strFunction() const;
     void setStrFunction(const QString& name);
 
-    // 3. The connection string built at creation, with the password masked: the password never leaves
+    // The connection string built at creation, with the password masked: the password never leaves
     // the object. Replacing it has no effect on the connection.
     QString strConnect() const;
     void setStrConnect(const QString& connect);
@@ -49,7 +52,7 @@ public:
     // `connect` with the value of every password key replaced by asterisks.
     static QString MaskPassword(const QString& connect);
 
-    // 4. Marks the visit as checked out with the time and date out (time before date).
+    // Marks the visit as checked out with the time and date out (time before date).
     bool CheckOutVisitor(const QString& strText, const QDateTime& timTime, const QDateTime& datDate);
 
     // The positions of the 17 texts of a check-in, as the check-in form fills them. The library trims
@@ -75,7 +78,7 @@ public:
         CheckInTextCount // 17
     };
 
-    // 5. Inserts one visit from the 17 texts (positions in CheckInText), the miles, the date in and the
+    // Inserts one visit from the 17 texts (positions in CheckInText), the miles, the date in and the
     // time in.
     bool CheckInVisitor(const QStringList& strText, qint16 intMiles, const QDateTime& datDate,
                         const QDateTime& timTime);
@@ -89,7 +92,7 @@ public:
     bool CheckInNewVisitor(const QStringList& strText, qint16 intMiles, const QDateTime& datDate,
                            const QDateTime& timTime, QString* visitorId);
 
-    // 6., 7. All visits / the visits not checked out, ordered by FullName.
+    // All visits / the visits not checked out, ordered by FullName.
     std::unique_ptr<tb::Recordset> LoadVisitors();
     std::unique_ptr<tb::Recordset> LoadCurrentVisitors();
 
@@ -101,15 +104,15 @@ public:
     enum class ListRows { Present, All };
     bool LoadListRows(ListRows which, tb::RowSink& sink);
 
-    // 8. Asks the "** WARNING **" question, then deletes the visit in a short transaction of its own;
+    // Asks the "** WARNING **" question, then deletes the visit in a short transaction of its own;
     // false when the user declined or the deletion failed.
     bool PurgeVisitors(const QString& strText);
 
-    // 9., 10. The company profile from the 11 texts.
+    // The company profile from the 11 texts.
     bool AddConfig(const QStringList& strText);
     bool UpdateConfig(const QStringList& strText);
 
-    // 11. The company profile rows.
+    // The company profile rows.
     std::unique_ptr<tb::Recordset> LoadConfig();
 
     // The kinds of visit RefreshFiles lists.
@@ -119,7 +122,7 @@ public:
         CheckedOutBeforeTomorrow = 3, // checked out before this time tomorrow
     };
 
-    // 12. VisitorID of the visits of that kind (a RefreshType); nullptr for any other number.
+    // VisitorID of the visits of that kind (a RefreshType); nullptr for any other number.
     std::unique_ptr<tb::Recordset> RefreshFiles(quint8 bytType);
     // Whether RefreshFiles of that kind would list at least one visit: the same read, stopped at its first
     // row (the menus' checks before a list or a form, which need nothing more: a million VisitorIDs took a
@@ -131,10 +134,10 @@ public:
     // means nothing).
     bool VisitorExists(const QString& visitorId, bool* ok = nullptr);
 
-    // 13. One row with NewVisitorID, the largest ID (null on an empty table).
+    // One row with NewVisitorID, the largest ID (null on an empty table).
     std::unique_ptr<tb::Recordset> FetchVisitorID();
 
-    // 14., 15. Text helpers.
+    // Text helpers.
     QString StripSpaces(const QString& strText) const;
     QString StripTic(const QString& strText) const;
 
