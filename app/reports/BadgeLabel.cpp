@@ -18,8 +18,8 @@ BadgeLabel::BadgeLabel(QString name, QSizeF badge, QPageSize::PageSizeId sheet)
     : m_name(std::move(name)), m_badge(badge), m_sheet(sheet) {}
 
 QStringList BadgeLabel::names() {
-    return {QStringLiteral("62x100mm"), QStringLiteral("89x36mm"), QStringLiteral("59x102mm"), QStringLiteral("A4"),
-            QStringLiteral("Letter")};
+    return {QStringLiteral("62x100mm"), QStringLiteral("89x36mm"), QStringLiteral("59x102mm"),
+            QStringLiteral("A4"), QStringLiteral("Letter")};
 }
 
 BadgeLabel BadgeLabel::named(const QString& value) {
@@ -36,7 +36,8 @@ BadgeLabel BadgeLabel::named(const QString& value) {
 }
 
 BadgeLabel BadgeLabel::fromSetting(const QString& programFolder) {
-    const QSettings settings(QDir(programFolder).filePath(tb::InstallSettings::fileName()), QSettings::IniFormat);
+    const QSettings settings(QDir(programFolder).filePath(tb::InstallSettings::fileName()),
+                             QSettings::IniFormat);
     return named(settings.value(QStringLiteral("Badge/Label")).toString());
 }
 
@@ -57,5 +58,6 @@ QPointF BadgeLabel::placeOf(int place) const {
     const QSizeF sheet = QPageSize(m_sheet).size(QPageSize::Millimeter);
     const QPointF corner((sheet.width() - kSheetColumns * m_badge.width()) / 2,
                          (sheet.height() - kSheetRows * m_badge.height()) / 2);
-    return corner + QPointF((place % kSheetColumns) * m_badge.width(), (place / kSheetColumns) * m_badge.height());
+    return corner +
+           QPointF((place % kSheetColumns) * m_badge.width(), (place / kSheetColumns) * m_badge.height());
 }

@@ -21,8 +21,8 @@ public:
     }
     ReportItem& field(qreal x, qreal y, qreal w, qreal h, const char* name, FontSpec font, Align align,
                       const char* format = "") {
-        m_section.items << ReportItem::field(left(x), top(y), twips(w), twips(h), QString::fromLatin1(name), font,
-                                             align, QString::fromLatin1(format));
+        m_section.items << ReportItem::field(left(x), top(y), twips(w), twips(h), QString::fromLatin1(name),
+                                             font, align, QString::fromLatin1(format));
         return m_section.items.last();
     }
     void name(qreal x, qreal y, qreal w, qreal h, FontSpec font) {
@@ -39,7 +39,8 @@ public:
         item.maxLines = 1;
     }
     void barcode(qreal x, qreal y, qreal w, qreal h) {
-        m_section.items << ReportItem::barcode(left(x), top(y), twips(w), twips(h), QStringLiteral("VisitorID"));
+        m_section.items << ReportItem::barcode(left(x), top(y), twips(w), twips(h),
+                                               QStringLiteral("VisitorID"));
     }
     void rule(qreal x, qreal y, qreal w) { m_section.items << ReportItem::hline(left(x), top(y), twips(w)); }
 
@@ -71,7 +72,8 @@ void tallBadge(BadgeItems& add, QSizeF size, const QString& company) {
     const qreal idHeight = 5.5;
     const qreal codeTop = y + 7;
     add.barcode(m, codeTop, w, size.height() - m - idHeight - codeTop);
-    add.whole(add.field(m, size.height() - m - idHeight + 0.5, w, idHeight, "VisitorID", {11, true}, Align::Center));
+    add.whole(add.field(m, size.height() - m - idHeight + 0.5, w, idHeight, "VisitorID", {11, true},
+                        Align::Center));
 }
 
 void wideBadge(BadgeItems& add, QSizeF size, const QString& company) {

@@ -15,7 +15,8 @@ namespace BadgePrinting {
 
 Outcome PrintBadge(const QString& visitorId, const QString& printerName, const BadgeLabel& label, int place) {
     DataReport& data = DataReport::Instance();
-    if (!data.cmdBadge(visitorId) || !DataReport::IsOpen(data.rscmdBadge) || data.rscmdBadge->RecordCount() != 1) {
+    if (!data.cmdBadge(visitorId) || !DataReport::IsOpen(data.rscmdBadge) ||
+        data.rscmdBadge->RecordCount() != 1) {
         DataReport::CloseSet(data.rscmdBadge);
         return Outcome::NotFound;
     }

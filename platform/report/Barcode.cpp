@@ -74,14 +74,15 @@ bool paint(QPainter& painter, const QRectF& cell, const QString& text) {
     QPointF origin = cell.topLeft();
     if (kind == Kind::QrCode) {
         scaleX = scaleY = std::min(scaleX, scaleY);
-        origin += QPointF((cell.width() - vector.width * scaleX) / 2, (cell.height() - vector.height * scaleY) / 2);
+        origin +=
+            QPointF((cell.width() - vector.width * scaleX) / 2, (cell.height() - vector.height * scaleY) / 2);
     }
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     for (const zint_vector_rect* rect = vector.rectangles; rect; rect = rect->next)
-        painter.drawRect(QRectF(origin.x() + rect->x * scaleX, origin.y() + rect->y * scaleY, rect->width * scaleX,
-                                rect->height * scaleY));
+        painter.drawRect(QRectF(origin.x() + rect->x * scaleX, origin.y() + rect->y * scaleY,
+                                rect->width * scaleX, rect->height * scaleY));
     painter.restore();
     return true;
 }

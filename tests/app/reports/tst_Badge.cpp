@@ -112,12 +112,14 @@ TEST_P(Badge, FitsItsLabelAndItsCodeReadsBack) {
     EXPECT_NEAR(size.captured(1).toDouble(), paper.width(), 1.0);
     EXPECT_NEAR(size.captured(2).toDouble(), paper.height(), 1.0);
 
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
-                                     QStringLiteral("-singlefile"), pdf, out.filePath(QStringLiteral("badge"))});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+         pdf, out.filePath(QStringLiteral("badge"))});
     int exit = 0;
-    const QString decoded = run(QStringLiteral("zbarimg"),
-                                {QStringLiteral("--quiet"), QStringLiteral("--raw"), out.filePath(QStringLiteral("badge.png"))},
-                                &exit);
+    const QString decoded =
+        run(QStringLiteral("zbarimg"),
+            {QStringLiteral("--quiet"), QStringLiteral("--raw"), out.filePath(QStringLiteral("badge.png"))},
+            &exit);
     EXPECT_EQ(exit, 0);
     EXPECT_EQ(decoded.trimmed(), c.id);
     if (!qEnvironmentVariableIsEmpty("TB_BADGE_PICTURES"))
