@@ -24,8 +24,8 @@ QThreadPool& builder() {
 
 bool Build(const QString& programFolder) {
     const bool built = Visit::BuildReasonListIndex(programFolder);
-    // The build sorted every checked-out name and held the whole index in its page cache (about 240 MB
-    // at a million visits): the desk does not keep that memory.
+    // The build sorted every checked-out name and held the whole index in its page cache: the desk does
+    // not keep that memory.
     HeapPolicy::GiveBackFreed();
     return built;
 }

@@ -324,8 +324,8 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 // A read inside a transaction comes through a cursor, this many rows at a time: the client library then
 // holds at most two pieces of the answer (the one being converted and the next one arriving) instead of
 // the whole answer beside the rows made of it, and the server makes the next piece meanwhile. Pieces of
-// 1,024 to 2,048 rows took the fewest page faults and the least time for a million visits (8,192: twice
-// to six times the faults, 0.3 s more of CPU); a piece costs the server one more FETCH.
+// 1,024 to 2,048 rows took the fewest page faults and the least time (bench/README.md, "Figures behind
+// the code's choices"); a piece costs the server one more FETCH.
 constexpr int kPieceRows = 2048;
 // While a piece is converted, what has arrived of the next one is taken off the socket every so many
 // rows, so that the server is not held up by a full socket.
@@ -489,9 +489,9 @@ QByteArray PgEngine::loginKey() const {
 }
 
 // The library opens and closes the register for every operation, and a login (a new server process, the
-// password exchange) costs 30 to 60 ms where the operation itself takes one or two; so a close keeps its
-// login, with the statements prepared on it, for the next open of the same register in this process.
-// Only a login with no transaction open and its settings untouched is kept.
+// password exchange) costs far more than the operation itself; so a close keeps its login, with the
+// statements prepared on it, for the next open of the same register in this process. Only a login with no
+// transaction open and its settings untouched is kept.
 bool PgEngine::takeIdle() {
     const QByteArray key = loginKey();
     for (;;) {

@@ -34,8 +34,8 @@ constexpr std::size_t kFirstChunk = 4 * 1024;
 constexpr std::size_t kLargestChunk = 4 * 1024 * 1024;
 
 // A chunk's memory. The large ones are mapped on their own, in huge pages where the system gives them on
-// request: filling a million rows otherwise costs a page fault for every 4 KiB (a quarter of the time of
-// reading them from the server), and a chunk mapped on its own goes back to the system when it is freed.
+// request: filling a million rows otherwise costs a page fault for every 4 KiB, and a chunk mapped on its
+// own goes back to the system when it is freed.
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
 struct ChunkFree {
