@@ -150,6 +150,7 @@ bool isEmpty(const tb::Recordset* set) {
 
 void ShowList(Id id) {
     const ReportEntry& report = ReportTable::Entry(id);
+    Q_ASSERT(report.preview == ReportEntry::Preview::List);
     tb::BusyCursor busy;
     DataReport& env = DataReport::Instance();
     // The list is counted on a thread of its own while the check runs: both only read, each on its own

@@ -58,8 +58,9 @@ const std::array<ReportEntry, ReportLayouts::kReportCount>& table() {
             .id = Id::CheckedOut,
             .name = QStringLiteral("rptCheckedOut"),
             .command = QStringLiteral("cmdCheckedOut"),
-            .fields = QStringLiteral("Badge, FullName, Company, Visiting, Reason, CheckOutDate, CheckoutTime, "
-                                     "CheckedOut, VisitorID"),
+            .fields =
+                QStringLiteral("Badge, FullName, Company, Visiting, Reason, CheckOutDate, CheckoutTime, "
+                               "CheckedOut, VisitorID"),
             .table = kVisitors,
             .where = QStringLiteral("CheckOutDate < Now() + 1 AND CheckOutDate >= ? AND CheckedOut = 'YES'"),
             .newestFirst = true,
