@@ -58,7 +58,7 @@ DataReport::DataReport() = default;
 
 DataReport::~DataReport() {
     for (const ReportEntry& report : ReportTable::All())
-        CloseSet(this->*report.records);
+        CloseSet(Records(report.id));
     for (std::shared_ptr<ListRows>& list : m_lists)
         list.reset();
 }
@@ -121,7 +121,8 @@ QString DataReport::Statement(Id id) {
 }
 
 std::shared_ptr<tb::Recordset>& DataReport::Records(Id id) {
-    return this->*ReportTable::Entry(id).records;
+    const ReportEntry& report = ReportTable::Entry(id);
+    return report.records ? this->*report.records : m_records.at(std::size_t(id));
 }
 
 bool DataReport::Run(Id id, const QString& visitorId) {

@@ -84,6 +84,8 @@ private:
     QString connectionString(bool masked) const;
 
     std::unique_ptr<tb::Connection> conReport;
+    // The record sets of the reports whose command has no named set, and the lists.
+    std::array<std::shared_ptr<tb::Recordset>, ReportLayouts::kReportCount> m_records;
     std::array<std::shared_ptr<ListRows>, ReportLayouts::kReportCount> m_lists;
     tb::DbError m_lastError;
 };

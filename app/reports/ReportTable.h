@@ -75,7 +75,8 @@ struct ReportEntry {
     // The file name a saved PDF or CSV is offered under: this, the visitor of a profile and the day.
     QString fileTitle{};
 
-    // The data environment's record set of the command.
+    // The data environment's record set of the command, where it has a name of its own (nullptr: the
+    // data environment keeps it by the report's id).
     std::shared_ptr<tb::Recordset> DataReport::*records = nullptr;
 
     bool grouped() const { return !groupField.isEmpty(); }
