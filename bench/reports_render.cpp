@@ -394,7 +394,7 @@ void BM_CheckedOutPdf(benchmark::State& state) {
     const QString pdf = out.filePath(QStringLiteral("checkedout.pdf"));
     tb::report::ReportEngine engine(checkedOutLayout());
     if (paged)
-        engine.setRows(env.lstCheckedOut.get());
+        engine.setRows(env.List(ReportLayouts::Id::CheckedOut).get());
     else
         engine.setData(r.env.rscmdCheckedOut.get());
     int pages = 0;

@@ -1,5 +1,7 @@
 #include "reports/CsvExport.h"
 
+#include "reports/ReportTable.h"
+
 #include "core/Formats.h"
 #include "data/Recordset.h"
 
@@ -100,11 +102,9 @@ QString ToCsv(const tb::Recordset& rows, const QList<ReportLayouts::ListColumn>&
     return out;
 }
 
-bool Save(const QString& fileName, ReportLayouts::Id report, const tb::Recordset& rows) {
-    const bool grouped = report == ReportLayouts::Id::Reason;
-    const QString text =
-        ToCsv(rows, ReportLayouts::Columns(report), grouped ? QStringLiteral("Reason") : QString(),
-              grouped ? QStringLiteral("cmdReason") : QString());
+bool Save(const QString& fileName, ReportLayouts::Id id, const tb::Recordset& rows) {
+    const ReportEntry& report = ReportTable::Entry(id);
+    const QString text = ToCsv(rows, report.columns, report.groupField, report.chapter);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -17,7 +17,7 @@ QString ToCsv(const tb::Recordset& rows, const QList<ReportLayouts::ListColumn>&
               const QString& groupField = QString(), const QString& chapter = QString());
 
 // Writes the report's rows to the file; false when it cannot be written.
-bool Save(const QString& fileName, ReportLayouts::Id report, const tb::Recordset& rows);
+bool Save(const QString& fileName, ReportLayouts::Id id, const tb::Recordset& rows);
 
 // One field quoted as CSV wants it: between double quotes when it holds a comma, a quote or a line break.
 QString Quote(const QString& value);

@@ -1,6 +1,7 @@
 #include "reports/DataReport.h"
 
-#include "VisitorSchema.h"
+#include "reports/ReportTable.h"
+
 #include "core/Clock.h"
 #include "core/JetDate.h"
 #include "core/ProgramFolder.h"
@@ -15,33 +16,32 @@ std::unique_ptr<DataReport>& instance() {
     return the;
 }
 
+using ReportLayouts::Id;
+
+// What the "?" of a report's statement stands for.
+QVariantList parameters(const ReportEntry& report, const QString& visitorId) {
+    switch (report.parameter) {
+    case ReportEntry::Parameter::PastYear:
+        return {tb::JetDate::dateOnly(tb::Clock::today().addDays(-365))};
+    case ReportEntry::Parameter::VisitorId:
+        return {visitorId};
+    case ReportEntry::Parameter::None:
+        break;
+    }
+    return {};
+}
+
+QString select(const ReportEntry& report) {
+    QString sql = QStringLiteral("SELECT ") + report.fields + QStringLiteral(" FROM ") + report.table +
+                  QStringLiteral(" WHERE ") + report.where;
+    if (report.newestFirst)
+        sql += QStringLiteral(" ORDER BY ID DESC");
+    else if (!report.orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + report.orderBy;
+    return sql;
+}
+
 } // namespace
-
-const QString DataReport::kCurrentVisitors = QStringLiteral(
-    "SELECT Badge, Company, FullName, CheckInDate, Visiting, CheckInTime, Reason, CheckedOut FROM tblVisitor "
-    "WHERE CheckedOut = 'NO' ORDER BY FullName");
-
-// The list speaks of the past 365 days, so it stops there (the lower bound is bound as a date). Newest
-// first by the row counter: VisitorID is text, and "V-9" would sort above "V-10".
-const QString DataReport::kCheckedOut = QStringLiteral(
-    "SELECT Badge, FullName, Company, Visiting, Reason, CheckOutDate, CheckoutTime, CheckedOut, VisitorID "
-    "FROM tblVisitor WHERE CheckOutDate < Now() + 1 AND CheckOutDate >= ? AND CheckedOut = 'YES' "
-    "ORDER BY ID DESC");
-
-const QString DataReport::kProfile = QStringLiteral(
-    "SELECT FullName, Company,Badge, Add1, City, State, Zip, Country, Email, Phone1, Reason, Visiting, "
-    "CheckInDate, CheckInTime, VisitorID FROM tblVisitor WHERE VisitorID = ? AND CheckedOut = 'NO'");
-
-const QString DataReport::kOutProfile = QStringLiteral(
-    "SELECT FullName, Company,Badge, Add1, City, State, Zip, Country, Email, Phone1, Reason, Visiting, "
-    "CheckInDate, CheckInTime, CheckOutDate, CheckOutTime, VisitorID FROM tblVisitor WHERE VisitorID = ? AND "
-    "CheckedOut = 'YES'");
-
-const QString DataReport::kReasonGrouping = QStringLiteral(
-    " SHAPE {SELECT VisitorID, Reason, Visiting, FullName, Company, CheckInDate, CheckInTime, CheckOutDate, "
-    "CheckOutTime FROM tblVisitor WHERE CheckedOut = 'YES' ORDER BY FullName}  AS cmdReason COMPUTE "
-    "cmdReason "
-    "BY 'Reason'");
 
 DataReport& DataReport::Instance() {
     if (!instance())
@@ -56,11 +56,11 @@ void DataReport::Release() {
 DataReport::DataReport() = default;
 
 DataReport::~DataReport() {
-    for (auto* set : {&rscmdCurrentVisitors, &rscmdCheckedOut, &rscmdReason_Grouping, &rscmdProfile,
-                      &rscmdOutProfile, &rscmdBadge})
-        CloseSet(*set);
-    for (auto* list : {&lstCurrentVisitors, &lstCheckedOut, &lstReason_Grouping})
-        list->reset();
+    for (const ReportEntry& report : ReportTable::All())
+        CloseSet(Records(report.id));
+    CloseSet(rscmdBadge);
+    for (std::shared_ptr<ListRows>& list : m_lists)
+        list.reset();
 }
 
 void DataReport::CloseSet(std::shared_ptr<tb::Recordset>& set) {
@@ -110,102 +110,104 @@ bool DataReport::run(std::shared_ptr<tb::Recordset>& target, const QString& sql,
     return true;
 }
 
+QString DataReport::Statement(Id id) {
+    const ReportEntry& report = ReportTable::Entry(id);
+    if (!report.grouped())
+        return select(report);
+    return QStringLiteral(" SHAPE {") + select(report) + QStringLiteral("}  AS ") + report.chapter +
+           QStringLiteral(" COMPUTE ") + report.chapter + QStringLiteral(" BY '") + report.groupField +
+           QLatin1Char('\'');
+}
+
+std::shared_ptr<tb::Recordset>& DataReport::Records(Id id) {
+    const ReportEntry& report = ReportTable::Entry(id);
+    return report.records ? this->*report.records : m_records.at(std::size_t(id));
+}
+
+bool DataReport::Run(Id id, const QString& visitorId) {
+    const ReportEntry& report = ReportTable::Entry(id);
+    return run(Records(id), Statement(id), parameters(report, visitorId), report.grouped());
+}
+
 bool DataReport::cmdCurrentVisitors() {
-    return run(rscmdCurrentVisitors, kCurrentVisitors, {}, false);
+    return Run(Id::CurrentVisitors);
 }
 
 bool DataReport::cmdCheckedOut() {
-    const QDate since = tb::Clock::today().addDays(-365);
-    return run(rscmdCheckedOut, kCheckedOut, {tb::JetDate::dateOnly(since)}, false);
+    return Run(Id::CheckedOut);
 }
 
 bool DataReport::cmdReason_Grouping() {
-    return run(rscmdReason_Grouping, kReasonGrouping, {}, true);
+    return Run(Id::Reason);
 }
 
 bool DataReport::cmdProfile(const QString& VisID) {
-    return run(rscmdProfile, kProfile, {VisID}, false);
+    return Run(Id::InProfile, VisID);
 }
 
 bool DataReport::cmdBadge(const QString& VisID) {
-    return run(rscmdBadge, kProfile, {VisID}, false);
+    // A badge prints what the visitor's profile reads, into a set of its own, so that a badge never
+    // takes the rows from under an open profile.
+    const ReportEntry& profile = ReportTable::Entry(Id::InProfile);
+    return run(rscmdBadge, Statement(Id::InProfile), parameters(profile, VisID), false);
 }
 
 bool DataReport::cmdOutProfile(const QString& VisID) {
-    return run(rscmdOutProfile, kOutProfile, {VisID}, false);
+    return Run(Id::OutProfile, VisID);
 }
 
-ListRows::Statement DataReport::ListStatement(ReportLayouts::Id id) {
-    using ReportLayouts::Id;
+ListRows::Statement DataReport::ListStatement(Id id) {
+    const ReportEntry& report = ReportTable::Entry(id);
+    const QString from = QStringLiteral(" FROM ") + report.table;
+    const QString where = QStringLiteral(" WHERE ") + report.where;
     ListRows::Statement statement;
-    statement.table = QStringLiteral("tblVisitor");
-    switch (id) {
-    case Id::CurrentVisitors:
-        // As kCurrentVisitors; visitors of one name stay in the order they came.
-        statement.keys = QStringLiteral(
-            "SELECT ID, CheckInDate FROM tblVisitor WHERE CheckedOut = 'NO' ORDER BY FullName, ID");
-        statement.columns = QStringLiteral(
-            "Badge, Company, FullName, CheckInDate, Visiting, CheckInTime, Reason, CheckedOut");
-        break;
-    case Id::CheckedOut:
-        // As kCheckedOut. The keys come from the index of the checked-out visits alone, in its order, and
-        // are put newest first in memory: cheaper than having the engine sort them.
-        statement.keys =
-            QStringLiteral("SELECT ID, CheckOutDate FROM tblVisitor WHERE CheckOutDate < Now() + 1 "
-                           "AND CheckOutDate >= ? AND CheckedOut = 'YES'");
-        statement.params = {tb::JetDate::dateOnly(tb::Clock::today().addDays(-365))};
-        statement.newestFirst = true;
-        statement.columns = QStringLiteral(
-            "Badge, FullName, Company, Visiting, Reason, CheckOutDate, CheckoutTime, CheckedOut, VisitorID");
-        break;
-    case Id::Reason:
-    default:
-        // As kReasonGrouping: the groups in the order of their reason, each group's visits by name. The
-        // command reads the visits through the index of the checked-out ones, so visits of one name come
-        // in the order of that index (date out, then VisitorID). The keys are read in the table's stored
-        // order (nearly every visit is checked out; each page is decrypted once), in ranges of ID on a
-        // core each, and put in that order in memory (GroupedKeys): the engine's own sort of a million
-        // visits by reason and name took three seconds.
-        statement.keys =
-            QStringLiteral("SELECT ID, CheckOutDate, Reason, FullName, VisitorID FROM tblVisitor NOT INDEXED "
-                           "WHERE CheckedOut = 'YES' AND ID BETWEEN ? AND ?");
-        statement.columns = QStringLiteral("VisitorID, Reason, Visiting, FullName, Company, CheckInDate, "
-                                           "CheckInTime, CheckOutDate, CheckOutTime");
-        statement.groupField = QStringLiteral("Reason");
-        statement.countedField = QStringLiteral("FullName");
-        statement.chapter = QStringLiteral("cmdReason");
-        // Where the register holds the index in the list's order (the file's engine, once it is made),
-        // the groups are counted and the IDs read through it, nothing sorted; ID closes the order as it
-        // closes the index.
-        statement.indexed = [](tb::Connection& con) { return VisitorSchema::HoldsReasonListIndex(con); };
-        statement.indexedGroups = QStringLiteral(
-            "SELECT Reason, COUNT(*), COUNT(FullName) FROM tblVisitor INDEXED BY idxVisitorByReason "
-            "WHERE CheckedOut = 'YES' GROUP BY Reason ORDER BY Reason");
-        statement.indexedKeys =
-            QStringLiteral("SELECT ID FROM tblVisitor INDEXED BY idxVisitorByReason WHERE CheckedOut = 'YES' "
-                           "ORDER BY Reason, FullName, CheckOutDate, VisitorID, ID");
-        // Through the index of the dates out: numbers sort before texts there, and no number reaches ''.
-        statement.firstDate = QStringLiteral(
-            "SELECT CheckOutDate FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate IS NOT NULL "
-            "ORDER BY CheckOutDate LIMIT 1");
-        statement.lastDate = QStringLiteral(
-            "SELECT CheckOutDate FROM tblVisitor WHERE CheckedOut = 'YES' AND CheckOutDate < '' "
-            "ORDER BY CheckOutDate DESC LIMIT 1");
-        break;
+    statement.table = report.table;
+    statement.columns = report.fields;
+    statement.params = parameters(report, QString());
+    if (!report.grouped()) {
+        // The command's visits in its order; visitors of one name stay in the order they came. Newest
+        // first, the keys are put in order in memory: cheaper than having the engine sort them.
+        statement.keys = QStringLiteral("SELECT ID, ") + report.dateField + from + where;
+        statement.newestFirst = report.newestFirst;
+        if (!report.newestFirst && !report.orderBy.isEmpty())
+            statement.keys += QStringLiteral(" ORDER BY ") + report.orderBy + QStringLiteral(", ID");
+        return statement;
     }
+    // The groups in the order of their value, each group's visits by the counted name, visits of one name
+    // by the date and the tie field. The keys are read in the table's stored order (nearly every visit
+    // is in the list; each page is decrypted once), in ranges of ID on a core each, and put in that
+    // order in memory (GroupedKeys): the engine's own sort of a million visits by reason and name took
+    // three seconds.
+    const QString group = report.groupField, named = report.countedField, date = report.dateField;
+    statement.keys = QStringLiteral("SELECT ID, ") + date + QStringLiteral(", ") + group +
+                     QStringLiteral(", ") + named + QStringLiteral(", ") + report.tieField + from +
+                     QStringLiteral(" NOT INDEXED") + where + QStringLiteral(" AND ID BETWEEN ? AND ?");
+    statement.groupField = group;
+    statement.countedField = named;
+    statement.chapter = report.chapter;
+    if (report.listIndex.isEmpty())
+        return statement;
+    // Where the register holds the index in the list's order (the file's engine, once it is made), the
+    // groups are counted and the IDs read through it, nothing sorted; ID closes the order as it closes
+    // the index.
+    statement.indexed = report.holdsListIndex;
+    const QString indexed = from + QStringLiteral(" INDEXED BY ") + report.listIndex + where;
+    statement.indexedGroups = QStringLiteral("SELECT ") + group + QStringLiteral(", COUNT(*), COUNT(") +
+                              named + QStringLiteral(")") + indexed + QStringLiteral(" GROUP BY ") + group +
+                              QStringLiteral(" ORDER BY ") + group;
+    statement.indexedKeys = QStringLiteral("SELECT ID") + indexed + QStringLiteral(" ORDER BY ") + group +
+                            QStringLiteral(", ") + named + QStringLiteral(", ") + date +
+                            QStringLiteral(", ") + report.tieField + QStringLiteral(", ID");
+    // Through the index of the dates: numbers sort before texts there, and no number reaches ''.
+    statement.firstDate = QStringLiteral("SELECT ") + date + from + where + QStringLiteral(" AND ") + date +
+                          QStringLiteral(" IS NOT NULL ORDER BY ") + date + QStringLiteral(" LIMIT 1");
+    statement.lastDate = QStringLiteral("SELECT ") + date + from + where + QStringLiteral(" AND ") + date +
+                         QStringLiteral(" < '' ORDER BY ") + date + QStringLiteral(" DESC LIMIT 1");
     return statement;
 }
 
-std::shared_ptr<ListRows>& DataReport::List(ReportLayouts::Id id) {
-    switch (id) {
-    case ReportLayouts::Id::CurrentVisitors:
-        return lstCurrentVisitors;
-    case ReportLayouts::Id::CheckedOut:
-        return lstCheckedOut;
-    default:
-        break;
-    }
-    return lstReason_Grouping;
+std::shared_ptr<ListRows>& DataReport::List(Id id) {
+    return m_lists.at(std::size_t(id));
 }
 
 std::function<std::shared_ptr<ListRows>(tb::DbError*)> DataReport::ListReader(ReportLayouts::Id id) const {

@@ -9,13 +9,15 @@
 #include <QString>
 #include <QVariantList>
 
+#include <array>
 #include <functional>
 #include <memory>
 
 // The report data: a connection of its own, conReport, to mdb/Visits.mdb below the current directory, and
 // the five report commands. Running a command (re)opens its record set with fresh rows; the set stays
 // open until it is closed. A report keeps the rows it shows alive as long as its window is open, even
-// after the set here has been closed or released.
+// after the set here has been closed or released. What each command reads is its report's entry of the
+// report table (ReportTable.h).
 class DataReport {
 public:
     // The one data environment of the program, created on first use.
@@ -34,8 +36,16 @@ public:
     // regard to case.
     static QString DataSource();
 
-    // The commands. Each closes its record set, runs its statement and opens the set again; false (the
-    // set then stays closed) when the database cannot be opened or read.
+    // Runs the command of a report: closes its record set, runs its statement (a profile's for the
+    // visitor given) and opens the set again; false (the set then stays closed) when the database cannot
+    // be opened or read.
+    bool Run(ReportLayouts::Id id, const QString& visitorId = QString());
+    // The record set of a report's command.
+    std::shared_ptr<tb::Recordset>& Records(ReportLayouts::Id id);
+    // The statement of a report's command.
+    static QString Statement(ReportLayouts::Id id);
+
+    // The commands by their names.
     bool cmdCurrentVisitors();
     bool cmdCheckedOut();
     bool cmdReason_Grouping();
@@ -55,10 +65,10 @@ public:
     static bool IsOpen(const std::shared_ptr<tb::Recordset>& set) { return set && set->isOpen(); }
     static void CloseSet(std::shared_ptr<tb::Recordset>& set);
 
-    // The three lists as their reports read them: the rows of cmdCurrentVisitors, cmdCheckedOut and
-    // cmdReason_Grouping in the same order, counted when the list opens and read a page at a time when
-    // the pages are laid out (see ListRows). OpenList (re)opens the list of a report; false (the list then
-    // stays closed) when the database cannot be opened or read.
+    // The lists as their reports read them: the rows of the report's command in the same order, counted
+    // when the list opens and read a page at a time when the pages are laid out (see ListRows). OpenList
+    // (re)opens the list of a report; false (the list then stays closed) when the database cannot be
+    // opened or read.
     bool OpenList(ReportLayouts::Id id);
     std::shared_ptr<ListRows>& List(ReportLayouts::Id id);
     // OpenList in two steps, so that the reading may run on another thread: the reader holds all it
@@ -66,21 +76,11 @@ public:
     // the error) and returns whether there is a list.
     std::function<std::shared_ptr<ListRows>(tb::DbError*)> ListReader(ReportLayouts::Id id) const;
     bool SetList(ReportLayouts::Id id, std::shared_ptr<ListRows> list, const tb::DbError& error);
-    std::shared_ptr<ListRows> lstCurrentVisitors;
-    std::shared_ptr<ListRows> lstCheckedOut;
-    std::shared_ptr<ListRows> lstReason_Grouping;
-    // The statements of the three lists (the keys in report order, and the fields a row prints).
+    // The statements of a report's list (the keys in report order, and the fields a row prints).
     static ListRows::Statement ListStatement(ReportLayouts::Id id);
 
     // The error of the last command that failed (never holding the password).
     const tb::DbError& LastError() const { return m_lastError; }
-
-    // The statements, for the tests that read them.
-    static const QString kCurrentVisitors;
-    static const QString kCheckedOut;
-    static const QString kProfile;
-    static const QString kOutProfile;
-    static const QString kReasonGrouping;
 
 private:
     bool run(std::shared_ptr<tb::Recordset>& target, const QString& sql, const QVariantList& params,
@@ -88,5 +88,8 @@ private:
     QString connectionString(bool masked) const;
 
     std::unique_ptr<tb::Connection> conReport;
+    // The record sets of the reports whose command has no named set, and the lists.
+    std::array<std::shared_ptr<tb::Recordset>, ReportLayouts::kReportCount> m_records;
+    std::array<std::shared_ptr<ListRows>, ReportLayouts::kReportCount> m_lists;
     tb::DbError m_lastError;
 };

@@ -1,6 +1,7 @@
 #include "reports/ProfileLayout.h"
 
 #include "reports/ReportParts.h"
+#include "reports/ReportTable.h"
 
 #include <algorithm>
 
@@ -10,8 +11,6 @@ using namespace ReportParts;
 namespace ReportLayouts {
 
 namespace {
-
-constexpr int kWidth = 10620;
 
 struct Pair {
     int top;
@@ -41,20 +40,15 @@ void addPairs(ReportSection& detail, int captionLeft, int valueLeft, int valueRi
     }
 }
 
-} // namespace
-
-ReportLayout rptProfile(Id which, const QString& company) {
-    const bool out = which == Id::OutProfile;
-    ReportLayout layout =
-        Base(Name(which),
-             out ? QStringLiteral(" - Visitor Profile - Checked Out") : QStringLiteral(" - Visitor Profile"),
-             company, kWidth, QPageLayout::Portrait);
+// The page of either profile: the visit's left block, its right block of dates, telephone, email,
+// reason and person visited, and lines to write on.
+ReportLayout profile(const ReportEntry& report, const QString& company, const QList<Pair>& right) {
+    const int width = report.width;
+    ReportLayout layout = Base(report, company);
 
     layout.pageHeader.height = 1440;
-    AddTitles(layout.pageHeader, 0, kWidth,
-              out ? QStringLiteral("Checked Out - Visitor Profile") : QStringLiteral("Visitor Profile"), 576,
-              1152, {8.25, false});
-    layout.pageHeader.items << ReportItem::hline(0, 1430, kWidth);
+    AddTitles(layout.pageHeader, 0, width, report.heading, 576, 1152, {8.25, false});
+    layout.pageHeader.items << ReportItem::hline(0, 1430, width);
 
     ReportSection& detail = layout.detail;
     detail.height = 10230;
@@ -67,32 +61,38 @@ ReportLayout rptProfile(Id which, const QString& company) {
               {2304, "State/Prov", "State", "", 0},
               {2736, "Postal Code", "Zip", "", 0},
               {3168, "Country", "Country", "", 0}});
-    if (out) {
-        addPairs(detail, 5904, 7056, kWidth,
-                 {{144, "Date In", "CheckInDate", "MM/dd/yyyy", 0},
-                  {432, "Time In", "CheckInTime", "h:mm AMPM", 0},
-                  {720, "Date Out", "CheckOutDate", "MM/dd/yyyy", 0},
-                  {1008, "Time Out", "CheckOutTime", "h:mm AMPM", 0},
-                  {1296, "Telephone", "Phone1", "", 0},
-                  {1584, "Email", "Email", "", 0},
-                  {1872, "Reason", "Reason", "", 1290},
-                  {3312, "Visiting", "Visiting", "", 1440}});
-    } else {
-        addPairs(detail, 5904, 7056, kWidth,
-                 {{144, "Date In", "CheckInDate", "MM/dd/yyyy", 0},
-                  {576, "Time In", "CheckInTime", "h:mm AMPM", 0},
-                  {1008, "Telephone", "Phone1", "", 0},
-                  {1440, "Email", "Email", "", 0},
-                  {1872, "Reason", "Reason", "", 1290},
-                  {3312, "Visiting", "Visiting", "", 1440}});
-    }
+    addPairs(detail, 5904, 7056, width, right);
     // Lines to write on by hand, and a shorter one to sign on.
     for (int y = 4896; y <= 9504; y += 288)
-        detail.items << ReportItem::hline(0, y, kWidth);
-    detail.items << ReportItem::hline(4320, 10224, kWidth - 4320);
+        detail.items << ReportItem::hline(0, y, width);
+    detail.items << ReportItem::hline(4320, 10224, width - 4320);
 
-    layout.pageFooter = PageFooter(0, kWidth);
+    layout.pageFooter = PageFooter(0, width);
     return layout;
+}
+
+} // namespace
+
+ReportLayout rptInProfile(const ReportEntry& report, const QString& company, const QString&) {
+    return profile(report, company,
+                   {{144, "Date In", "CheckInDate", "MM/dd/yyyy", 0},
+                    {576, "Time In", "CheckInTime", "h:mm AMPM", 0},
+                    {1008, "Telephone", "Phone1", "", 0},
+                    {1440, "Email", "Email", "", 0},
+                    {1872, "Reason", "Reason", "", 1290},
+                    {3312, "Visiting", "Visiting", "", 1440}});
+}
+
+ReportLayout rptOutProfile(const ReportEntry& report, const QString& company, const QString&) {
+    return profile(report, company,
+                   {{144, "Date In", "CheckInDate", "MM/dd/yyyy", 0},
+                    {432, "Time In", "CheckInTime", "h:mm AMPM", 0},
+                    {720, "Date Out", "CheckOutDate", "MM/dd/yyyy", 0},
+                    {1008, "Time Out", "CheckOutTime", "h:mm AMPM", 0},
+                    {1296, "Telephone", "Phone1", "", 0},
+                    {1584, "Email", "Email", "", 0},
+                    {1872, "Reason", "Reason", "", 1290},
+                    {3312, "Visiting", "Visiting", "", 1440}});
 }
 
 } // namespace ReportLayouts

@@ -8,6 +8,7 @@
 #include "reports/ListRows.h"
 #include "reports/ReportLayouts.h"
 #include "reports/ReportParts.h"
+#include "reports/ReportTable.h"
 
 #include "core/Clock.h"
 #include "core/ProgramFolder.h"
@@ -36,32 +37,13 @@ namespace ReportCommands {
 
 namespace {
 
-const QString kNoCurrent = QStringLiteral("No Current Visitor Records Were Found! ");
-const QString kNoCheckedOut = QStringLiteral("No Checked Out Visitor Records Were Found! ");
-
-std::array<QPointer<ReportPreview>, 5>& previews() {
-    static std::array<QPointer<ReportPreview>, 5> open;
+std::array<QPointer<ReportPreview>, ReportLayouts::kReportCount>& previews() {
+    static std::array<QPointer<ReportPreview>, ReportLayouts::kReportCount> open;
     return open;
 }
 
 QPointer<ReportPreview>& previewOf(Id id) {
     return previews()[std::size_t(id)];
-}
-
-std::shared_ptr<tb::Recordset>& setOf(DataReport& env, Id id) {
-    switch (id) {
-    case Id::CurrentVisitors:
-        return env.rscmdCurrentVisitors;
-    case Id::CheckedOut:
-        return env.rscmdCheckedOut;
-    case Id::Reason:
-        return env.rscmdReason_Grouping;
-    case Id::InProfile:
-        return env.rscmdProfile;
-    case Id::OutProfile:
-        break;
-    }
-    return env.rscmdOutProfile;
 }
 
 // Unloads the report: its preview window closes at once.
@@ -77,33 +59,21 @@ void unload(Id id) {
 // The run before this one is thrown away: its record set (or list) closed and its report unloaded; a
 // preview left from a run whose set was released still goes.
 void closeOld(DataReport& env, Id id) {
-    std::shared_ptr<tb::Recordset>& set = setOf(env, id);
+    std::shared_ptr<tb::Recordset>& set = env.Records(id);
     if (DataReport::IsOpen(set))
         DataReport::CloseSet(set);
-    if (id == Id::CurrentVisitors || id == Id::CheckedOut || id == Id::Reason)
-        env.List(id).reset();
+    env.List(id).reset();
     unload(id);
 }
 
 // "Current visitors 2026-12-17", "Visitor profile V-17 2026-12-17".
 QString fileTitle(Id id, const QString& visitorId = QString()) {
-    const QString today = tb::Clock::today().toString(Qt::ISODate);
-    switch (id) {
-    case Id::CurrentVisitors:
-        return QStringLiteral("Current visitors ") + today;
-    case Id::CheckedOut:
-        return QStringLiteral("Checked out visitors ") + today;
-    case Id::Reason:
-        return QStringLiteral("Visitors by reason ") + today;
-    case Id::InProfile:
-    case Id::OutProfile:
-        break;
-    }
     // A visitor identifier is "V-" and digits; anything else is kept out of a file name.
     QString visitor = visitorId;
     visitor.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]")), QStringLiteral("_"));
-    return QStringLiteral("Visitor profile ") + (visitor.isEmpty() ? QString() : visitor + QLatin1Char(' ')) +
-           today;
+    return ReportTable::Entry(id).fileTitle + QLatin1Char(' ') +
+           (visitor.isEmpty() ? QString() : visitor + QLatin1Char(' ')) +
+           tb::Clock::today().toString(Qt::ISODate);
 }
 
 // The whole list is read (in runs, by the identifiers the preview shows) only when it is saved.
@@ -163,7 +133,7 @@ void showProfile(Id id, const std::shared_ptr<tb::Recordset>& rows, const QStrin
 }
 
 // A list over its rows, read a page at a time; its summary line from the count taken when it opened.
-void showList(Id id, const std::shared_ptr<ListRows>& list) {
+void showListPreview(Id id, const std::shared_ptr<ListRows>& list) {
     auto* preview = new ReportPreview(
         ReportLayouts::LayoutWithSummary(id, strCompany, ReportParts::ListSummary(list->facts())), list);
     QAction* csv = preview->toolBar()->addAction(QObject::tr("Save as &CSV..."));
@@ -176,8 +146,11 @@ bool isEmpty(const tb::Recordset* set) {
     return !set || !set->isOpen() || (set->Eof() && set->Bof());
 }
 
-// The steps every Reports menu entry takes; a step that fails is skipped.
-void runListReport(Id id, quint8 checkType, const QString& emptyMessage) {
+} // namespace
+
+void ShowList(Id id) {
+    const ReportEntry& report = ReportTable::Entry(id);
+    Q_ASSERT(report.preview == ReportEntry::Preview::List);
     tb::BusyCursor busy;
     DataReport& env = DataReport::Instance();
     // The list is counted on a thread of its own while the check runs: both only read, each on its own
@@ -186,10 +159,10 @@ void runListReport(Id id, quint8 checkType, const QString& emptyMessage) {
     tb::DbError listError;
     std::future<std::shared_ptr<ListRows>> reading = std::async(
         std::launch::async, [reader = env.ListReader(id), &listError] { return reader(&listError); });
-    if (!objVisit || !objVisit->AnyVisits(checkType)) {
+    if (!objVisit || !objVisit->AnyVisits(report.check)) {
         reading.wait();
         busy.release();
-        tb::PromptOk(emptyMessage, tb::PromptIcon::Exclamation, tb::kProgramTitle);
+        tb::PromptOk(report.emptyMessage, tb::PromptIcon::Exclamation, tb::kProgramTitle);
         return;
     }
 
@@ -199,27 +172,26 @@ void runListReport(Id id, quint8 checkType, const QString& emptyMessage) {
     // A database the report connection cannot read leaves nothing to show.
     if (!ran)
         return;
-    // The check counts every checked-out visit; the list stops at 365 days, and may then be empty.
-    if (id == Id::CheckedOut && env.lstCheckedOut->visitCount() == 0) {
-        env.lstCheckedOut.reset();
-        tb::PromptOk(emptyMessage, tb::PromptIcon::Exclamation, tb::kProgramTitle);
+    // The check may count visits the list leaves out (the checked-out list stops at 365 days): then
+    // there is nothing to show either.
+    if (env.List(id)->visitCount() == 0) {
+        env.List(id).reset();
+        tb::PromptOk(report.emptyMessage, tb::PromptIcon::Exclamation, tb::kProgramTitle);
         return;
     }
-    showList(id, env.List(id));
+    showListPreview(id, env.List(id));
 }
 
-} // namespace
-
 void ShowCurrentVisitors() {
-    runListReport(Id::CurrentVisitors, Visit::Present, kNoCurrent);
+    ShowList(Id::CurrentVisitors);
 }
 
 void ShowCheckedOutVisitors() {
-    runListReport(Id::CheckedOut, Visit::CheckedOutBeforeTomorrow, kNoCheckedOut);
+    ShowList(Id::CheckedOut);
 }
 
 void ShowVisitsByReason() {
-    runListReport(Id::Reason, Visit::CheckedOut, kNoCheckedOut);
+    ShowList(Id::Reason);
 }
 
 void PrintVisitorProfile(Profile which, const QString& visitorId) {
@@ -228,23 +200,24 @@ void PrintVisitorProfile(Profile which, const QString& visitorId) {
                    tb::PromptAnswer::Yes) != tb::PromptAnswer::Yes)
         return;
     const Id id = which == Profile::CheckedIn ? Id::InProfile : Id::OutProfile;
+    const ReportEntry& report = ReportTable::Entry(id);
     tb::BusyCursor busy;
     QCoreApplication::processEvents();
 
     DataReport& env = DataReport::Instance();
     closeOld(env, id);
     QCoreApplication::processEvents();
-    const bool ran = id == Id::InProfile ? env.cmdProfile(visitorId) : env.cmdOutProfile(visitorId);
+    const bool ran = env.Run(id, visitorId);
     // Any failure, and a visit that is not in the state the profile is for, end it without a word.
-    if (!ran || isEmpty(setOf(env, id).get()))
+    if (!ran || isEmpty(env.Records(id).get()))
         return;
     busy.release();
     // The profile is meant for paper: with no printer to reach, the desk is told so instead.
-    if (!tb::report::printerAvailable()) {
+    if (report.preview == ReportEntry::Preview::Paper && !tb::report::printerAvailable()) {
         tb::report::ShowPrinterError();
         return;
     }
-    showProfile(id, setOf(env, id), visitorId);
+    showProfile(id, env.Records(id), visitorId);
 }
 
 ReportPreview* OpenPreview(const QString& reportName) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ProfilePrinter.h"
+#include "reports/ReportLayouts.h"
 
 #include <QString>
 
@@ -13,8 +14,12 @@ namespace ReportCommands {
 
 using Profile = VisitorProfile;
 
+// A list of the Reports menu: checks for rows (the entry's message when there are none), then shows the
+// list in its preview window.
+void ShowList(ReportLayouts::Id id);
+
 // "Current Visitors Not Checked Out", "Checked Out Visitors Over Past 365 Days",
-// "Visitors By Reason For Visit": check for rows, then show the report in its preview window.
+// "Visitors By Reason For Visit".
 void ShowCurrentVisitors();
 void ShowCheckedOutVisitors();
 void ShowVisitsByReason();

@@ -5,14 +5,21 @@
 #include <QList>
 #include <QString>
 
+#include <cstddef>
+
 namespace tb {
 class Recordset;
 }
 
-// The five reports of the register, described for the report engine.
+struct ReportEntry;
+
+// The five reports of the register, described for the report engine. What each one is (its name,
+// statement, columns, settings) is its entry of the report table (ReportTable.h); its bands are built here.
 namespace ReportLayouts {
 
 enum class Id { CurrentVisitors, CheckedOut, Reason, InProfile, OutProfile };
+// One entry of the report table for each.
+inline constexpr std::size_t kReportCount = 5;
 
 // One column of a list: its heading, the field it prints and the field's format.
 struct ListColumn {
@@ -37,9 +44,11 @@ QList<ListColumn> Columns(Id id);
 // The column boundaries of a list report, in twips from the left margin.
 QList<int> Boundaries(Id id);
 
-// The layouts of the three lists (the profiles: ProfileLayout.h).
-tb::report::ReportLayout rptCurrentVisitors(const QString& company, const tb::Recordset* rows = nullptr);
-tb::report::ReportLayout rptCheckedOut(const QString& company, const tb::Recordset* rows = nullptr);
-tb::report::ReportLayout rptReason(const QString& company, const tb::Recordset* rows = nullptr);
+// The bands of the three lists, each from its entry (the profiles: ProfileLayout.h).
+tb::report::ReportLayout rptCurrentVisitors(const ReportEntry& report, const QString& company,
+                                            const QString& summary);
+tb::report::ReportLayout rptCheckedOut(const ReportEntry& report, const QString& company,
+                                       const QString& summary);
+tb::report::ReportLayout rptReason(const ReportEntry& report, const QString& company, const QString& summary);
 
 } // namespace ReportLayouts

@@ -1,6 +1,7 @@
 #include "reports/ReportParts.h"
 
 #include "common/AppInfo.h"
+#include "reports/ReportTable.h"
 
 #include "core/Formats.h"
 #include "core/JetDate.h"
@@ -26,14 +27,13 @@ int LineHeight(const FontSpec& font) {
     return int(std::lround(font.points * 20 * 1.25));
 }
 
-ReportLayout Base(const QString& name, const QString& captionSuffix, const QString& company, int width,
-                  QPageLayout::Orientation orientation) {
+ReportLayout Base(const ReportEntry& report, const QString& company) {
     ReportLayout layout;
-    layout.name = name;
-    layout.caption = AppInfo::Title() + captionSuffix;
+    layout.name = report.name;
+    layout.caption = AppInfo::Title() + report.captionSuffix;
     layout.title = company;
-    layout.width = width;
-    layout.orientation = orientation;
+    layout.width = report.width;
+    layout.orientation = report.orientation;
     // The wide left margin leaves room to punch and file the pages; the top is the narrowest because the
     // page header already opens with white space above the company name.
     layout.margins.top = 400;

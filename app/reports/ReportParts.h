@@ -18,8 +18,7 @@ inline constexpr tb::report::FontSpec kDataFont{8.25, false};
 int LineHeight(const tb::report::FontSpec& font);
 
 // The settings every report applies when it is created: title, caption, width, orientation, margins.
-tb::report::ReportLayout Base(const QString& name, const QString& captionSuffix, const QString& company,
-                              int width, QPageLayout::Orientation orientation);
+tb::report::ReportLayout Base(const ReportEntry& report, const QString& company);
 
 // "%i" centred at the top, the report name centred at nameTop and "%D" right-aligned at dateTop, all
 // across [left, right).

@@ -377,7 +377,7 @@ TEST_F(ListRowsTest, TheIndexAndTheOrderInMemoryGiveTheSameList) {
         Opened o;
         if (!env.OpenList(Id::Reason))
             return o;
-        const ListRows& list = *env.lstReason_Grouping;
+        const ListRows& list = *env.List(Id::Reason);
         o.ids = list.ids();
         for (int g = 0; g < list.rowCount(); ++g) {
             o.sizes.push_back(list.childCount(g));
@@ -424,7 +424,7 @@ TEST_F(ListRowsTest, CheckedOutRunsByIdHighestFirst) {
     ASSERT_TRUE(env.OpenList(Id::CheckedOut));
     const tb::Recordset& want = *env.rscmdCheckedOut;
     const int column = want.fieldIndex(QStringLiteral("VisitorID"));
-    const std::vector<qint64>& got = env.lstCheckedOut->ids();
+    const std::vector<qint64>& got = env.List(Id::CheckedOut)->ids();
     ASSERT_EQ(int(got.size()), want.RecordCount());
     for (int r = 0; r < want.RecordCount(); ++r) {
         const QString visitor = db.query(QStringLiteral("SELECT VisitorID FROM tblVisitor WHERE ID = ?"),

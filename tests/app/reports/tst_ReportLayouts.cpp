@@ -6,6 +6,7 @@
 #include "report/ReportEngine.h"
 #include "reports/DataReport.h"
 #include "reports/ReportLayouts.h"
+#include "reports/ReportTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace tb::report;
 using ReportLayouts::Id;
@@ -132,6 +135,39 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{Id::InProfile, "Tallowbrook - Visitor Profile", 10620, QPageLayout::Portrait},
         SettingsCase{Id::OutProfile, "Tallowbrook - Visitor Profile - Checked Out", 10620,
                      QPageLayout::Portrait}));
+
+// What the code takes for granted of every entry of the report table, so that a report added there
+// prints what its command reads: its columns, group, counted field and summary date are fields of its
+// command (compared as the engine compares field names), its boundaries run left to right, one more
+// than its columns, and a list has its check's message.
+TEST(ReportTableEntries, AreWhatTheLayoutsAndCommandsNeed) {
+    QStringList names;
+    for (std::size_t i = 0; i < ReportTable::All().size(); ++i) {
+        const ReportEntry& report = ReportTable::All()[i];
+        SCOPED_TRACE(report.name.toStdString());
+        EXPECT_EQ(std::size_t(report.id), i);
+        EXPECT_FALSE(names.contains(report.name));
+        names << report.name;
+        QStringList fields;
+        for (const QString& field : report.fields.split(QLatin1Char(',')))
+            fields << field.trimmed().toLower();
+        const auto reads = [&fields](const QString& field) { return fields.contains(field.toLower()); };
+        for (const ReportLayouts::ListColumn& column : report.columns)
+            EXPECT_TRUE(reads(column.field)) << column.field.toStdString();
+        for (const QString& field : {report.groupField, report.countedField, report.dateField})
+            EXPECT_TRUE(field.isEmpty() || reads(field)) << field.toStdString();
+        if (report.preview == ReportEntry::Preview::Paper) {
+            EXPECT_EQ(report.parameter, ReportEntry::Parameter::VisitorId);
+        } else {
+            EXPECT_FALSE(report.emptyMessage.isEmpty());
+            EXPECT_FALSE(report.dateField.isEmpty());
+            EXPECT_TRUE(std::is_sorted(report.boundaries.begin(), report.boundaries.end()));
+            // Without a boundary for each column the layout cannot be built.
+            ASSERT_EQ(report.boundaries.size(), report.columns.size() + 1);
+        }
+        EXPECT_EQ(ReportLayouts::Layout(report.id, QStringLiteral("Acme")).name, report.name);
+    }
+}
 
 class LayoutTest : public ReportFixture {};
 
