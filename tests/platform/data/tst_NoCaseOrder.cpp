@@ -87,8 +87,11 @@ TEST(NoCaseOrder, SortsBothWaysInOneThreadOrTwoWithEqualTextsByIndex) {
             // The entries keep the keys of their texts.
             for (std::size_t i = 0; i < entries.size(); i += 997) {
                 const NoCaseOrder::Entry fresh = NoCaseOrder::entry(items[entries[i].index()], 0);
-                EXPECT_TRUE(
-                    std::equal(std::begin(fresh.key), std::end(fresh.key), std::begin(entries[i].key)));
+                // Entries are packed: their keys are read by value, never through a reference.
+                for (int k = 0; k < 3; ++k) {
+                    const quint64 kept = entries[i].key[k], made = fresh.key[k];
+                    EXPECT_EQ(kept, made);
+                }
                 EXPECT_EQ(entries[i].longer(), fresh.longer());
                 EXPECT_EQ(entries[i].cut(), fresh.cut());
             }
