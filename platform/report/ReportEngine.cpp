@@ -127,17 +127,6 @@ bool isText(ItemKind kind) {
 
 } // namespace
 
-ReportItem ReportItem::barcode(int left, int top, int width, int height, const QString& name) {
-    ReportItem item;
-    item.kind = ItemKind::Barcode;
-    item.left = left;
-    item.top = top;
-    item.width = width;
-    item.height = height;
-    item.text = name;
-    return item;
-}
-
 ReportItem ReportItem::label(int left, int top, int width, int height, const QString& caption, FontSpec font,
                              Align align) {
     ReportItem item;
@@ -157,6 +146,12 @@ ReportItem ReportItem::field(int left, int top, int width, int height, const QSt
     ReportItem item = label(left, top, width, height, name, font, align);
     item.kind = ItemKind::Field;
     item.format = format;
+    return item;
+}
+
+ReportItem ReportItem::barcode(int left, int top, int width, int height, const QString& name) {
+    ReportItem item = label(left, top, width, height, name, {}, Align::Left);
+    item.kind = ItemKind::Barcode;
     return item;
 }
 
